@@ -1,0 +1,46 @@
+// The campaign reports on paper-like devices: a ReportCanvas over a QPainter
+// on a paged device (QPdfWriter for files, QPrinter for printing and the
+// preview dialog), and the PDF files of doruzudo-admin.
+//
+// Needs a QGuiApplication (fonts). Threads: main thread only.
+#pragma once
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include "common/call_database.h"
+#include "dialer/campaigns/report_layout.h"
+
+namespace doruzudo {
+
+// Letter, portrait, 10 mm margins on all sides.
+void setReportPageLayout(QPagedPaintDevice& device);
+
+class PainterCanvas final : public ReportCanvas {
+ public:
+  // `painter` is active on `device`, whose layout was set with
+  // setReportPageLayout(); the painter's origin is the printable area's corner.
+  PainterCanvas(QPainter& painter, QPagedPaintDevice& device);
+
+  QSizeF pageSize() const override { return pageMm_; }
+  void drawText(const QRectF& box, int flags, const QString& text, const ReportFont& font) override;
+  void drawLine(const QPointF& from, const QPointF& to) override;
+  void fillRect(const QRectF& box, const QColor& color) override;
+  void newPage() override;
+
+ private:
+  QRectF toDevice(const QRectF& mm) const;
+  QPointF toDevice(const QPointF& mm) const;
+
+  QPainter& painter_;
+  QPagedPaintDevice& device_;
+  QSizeF pageMm_;
+  double unitsPerMm_;
+};
+
+// Reads the campaign's report of `kind` and renders it to the PDF `fileName`
+// (replacing it). `issuedDate`/`issuedTime` are the summary's issue moment.
+Status writeReportPdf(CallDatabase& db, const QString& campaign, ReportKind kind,
+                      const QString& fileName, const QDate& issuedDate, const QTime& issuedTime);
+
+}  // namespace doruzudo
