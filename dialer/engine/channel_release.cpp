@@ -1,0 +1,97 @@
+// Channel: the release that ends every call, the start of dialing, and the
+// channel's notice timer.
+#include "common/event_log.h"
+#include "dialer/engine/channel.h"
+#include "dialer/engine/channel_view.h"
+#include "dialer/engine/engine.h"
+#include "dialer/line/line_port.h"
+
+namespace doruzudo {
+
+namespace {
+
+// The players the release stops and waits for, in order.
+constexpr Player kStoppedPlayers[] = {Player::Message, Player::Reply};
+
+int64_t nowMs(const Scheduler& scheduler) {
+  return scheduler.now().toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+void Channel::tDesligaTimer() {
+  timer(tDesliga).setInterval(600);
+  timer(tDesliga).stop();
+  setLabel(label::kWaiting);
+  state_.Status = status::kWaiting;
+  state_.Answered = false;
+  state_.RingCount = 0;
+  state_.BusyCount = 0;
+  state_.SavedNumber.clear();
+  if (releaseWait_) return;  // a release already waits for the players: it ends this one too
+  stopSent_ = {};
+  releaseWaitStartMs_ = nowMs(*env_.scheduler);
+  waitForPlayers();
+}
+
+// Tells the message and reply players to stop and waits until they have, at
+// most kPlayerStopLimitMs, looking again every kPlayerStopPollMs.
+void Channel::waitForPlayers() {
+  releaseWait_ = 0;
+  const bool overdue = nowMs(*env_.scheduler) - releaseWaitStartMs_ >= kPlayerStopLimitMs;
+  bool stillPlaying = false;
+  for (Player player : kStoppedPlayers) {
+    const auto index = static_cast<size_t>(player);
+    if (!audio().playing(player)) continue;
+    if (!stopSent_.at(index)) {
+      stopSent_.at(index) = true;
+      ignorePlayDone_.at(index) = true;
+      audio().stop(player);
+      if (!audio().playing(player)) continue;
+    }
+    if (!overdue) {
+      releaseWait_ = env_.scheduler->callLater(
+          kPlayerStopPollMs, [this] { waitForPlayers(); }, channelValue("tDesliga", number_));
+      return;
+    }
+    stillPlaying = true;
+  }
+  if (stillPlaying) {
+    log(QStringLiteral("Canal %1: o áudio não parou em %2 s; desconectando assim mesmo.")
+            .arg(number_)
+            .arg(kPlayerStopLimitMs / 1000));
+  }
+  finishRelease();
+}
+
+void Channel::finishRelease() {
+  for (int id = tDisca; id <= tTempoMax; ++id) timer(static_cast<TimerId>(id)).stop();
+  resumeAfterSettling_ = false;
+  state_.Idle = true;
+  log(QStringLiteral("Desconectando Canal %1").arg(number_));
+  lineCommand(LineCommand::OnHook);
+  inCall_ = false;
+  timer(tCall).start();
+}
+
+void Channel::startDialing() {
+  if (!inCall_) timer(tCall).start();
+}
+
+void Channel::requestMail(int kind) {
+  mailKind_ = kind;
+  timer(tSendEmail).start();
+}
+
+void Channel::tSendEmailTimer() {
+  timer(tSendEmail).stop();
+  if (engine_.MailBusy()) {
+    timer(tSendEmail).start();  // again in 350 ms, until the previous notice is out
+    return;
+  }
+  const int kind = mailKind_;
+  mailKind_ = 0;
+  engine_.sendMail(kind, settings().Campanha);
+}
+
+}  // namespace doruzudo
