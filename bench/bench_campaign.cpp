@@ -80,8 +80,8 @@ bool prepare(SettingsStore& store, const QString& dir, const RunOptions& run) {
   writeSetting(store, SettingsStore::kConfigKey, "PathBD", dbFolder);
   // Channel by channel: the call mode after the message.
   const std::pair<int, QString> modes[] = {
-      {1, "NÃO"}, {2, "Disque Opnião"}, {3, "PesqOpniao"}, {4, "Contato"},
-      {5, "NoveC5"}, {6, "SIM"}, {7, "ConsBloqueioC7"}, {8, "Disque Opnião"}};
+      {1, "NÃO"},    {2, "Disque Opnião"}, {3, "PesqOpniao"},     {4, "Contato"},
+      {5, "NoveC5"}, {6, "SIM"},           {7, "ConsBloqueioC7"}, {8, "Disque Opnião"}};
   for (const auto& [n, mode] : modes) {
     setChannel(store, "Trans", n, mode);
     setChannel(store, "Tentativa", n, "1");
@@ -100,17 +100,16 @@ bool prepare(SettingsStore& store, const QString& dir, const RunOptions& run) {
   list.close();
   auto db = CallDatabase::open(dbFolder);
   if (!db) return false;
-  CampaignGenerator generator((*db).get(), [&](int n, const QString& name) {
-    setChannel(store, "Campanha", n, name);
-  });
+  CampaignGenerator generator(
+      (*db).get(), [&](int n, const QString& name) { setChannel(store, "Campanha", n, name); });
   CampaignRequest request{dir + "/numbers.txt", kCampaign, {}};
   request.channels.fill(true);
   if (generator.generate(request, QDate(2026, 3, 25)).kind != CampaignOutcome::Kind::Generated) {
     return false;
   }
   // The scenario.
-  QStringList scenario = {"tones " + run.tones, QStringLiteral("noise %1").arg(run.noise), "level -15",
-                          QStringLiteral("seed %1").arg(run.seed)};
+  QStringList scenario = {"tones " + run.tones, QStringLiteral("noise %1").arg(run.noise),
+                          "level -15", QStringLiteral("seed %1").arg(run.seed)};
   for (int k = 0; k < 8; ++k) scenario << QStringLiteral("114%1* %2").arg(k).arg(kKinds[k]);
   QFile file(dir + "/scenario.txt");
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -118,7 +117,9 @@ bool prepare(SettingsStore& store, const QString& dir, const RunOptions& run) {
   return true;
 }
 
-int64_t minutes(double m) { return static_cast<int64_t>(m * 60 * 1000); }
+int64_t minutes(double m) {
+  return static_cast<int64_t>(m * 60 * 1000);
+}
 
 struct Figures {
   double virtualSeconds = 0, wallSeconds = 0;
@@ -142,20 +143,22 @@ Figures runCampaign(const RunOptions& run) {
   }
   ManualScheduler scheduler(QDateTime(QDate(2026, 3, 25), QTime(8, 0)));
   DialerApp::Options options;
-  options.folders = {QCoreApplication::applicationDirPath() + "/", home, dir.path() + "/autostart/"};
+  options.folders = {QCoreApplication::applicationDirPath() + "/", home,
+                     dir.path() + "/autostart/"};
   options.simulateScenario = dir.filePath("scenario.txt");
   options.partySpeech = false;
   DialerApp dialer(scheduler, **store, std::move(options));
 
   std::vector<QDateTime> passStarts;
   std::vector<sim::CallTruth> calls;
-  dialer.log().addObserver({[&](const QString& line) {
-                              if (line.endsWith("Executanto nova tentativa de discagem na lista.")) {
-                                passStarts.push_back(scheduler.now());
-                              }
-                              if (line.contains(" - Erro")) ++f.errorLines;
-                            },
-                            {}});
+  dialer.log().addObserver(
+      {[&](const QString& line) {
+         if (line.endsWith("Executanto nova tentativa de discagem na lista.")) {
+           passStarts.push_back(scheduler.now());
+         }
+         if (line.contains(" - Erro")) ++f.errorLines;
+       },
+       {}});
   std::unique_ptr<sim::DatabaseFaults> dbFaults;
   if (run.faults) {
     auto installed = sim::DatabaseFaults::install(home + "Doruzudo/Dados", kCampaign);
@@ -279,28 +282,34 @@ void print(const RunOptions& run, const Figures& f) {
     if (c.total[o] == 0) continue;
     const auto outcome = static_cast<sim::LineOutcome>(o);
     const double pct = 100.0 * c.right[o] / c.total[o];
-    std::printf("    %s -> %s %5d/%-5d %6.2f %%%s\n", qPrintable(sim::outcomeName(outcome).leftJustified(30)),
-                qPrintable(sim::expectedStatus(outcome).leftJustified(20)), c.right[o], c.total[o], pct,
-                pct < target ? "  BELOW TARGET" : "");
+    std::printf("    %s -> %s %5d/%-5d %6.2f %%%s\n",
+                qPrintable(sim::outcomeName(outcome).leftJustified(30)),
+                qPrintable(sim::expectedStatus(outcome).leftJustified(20)), c.right[o], c.total[o],
+                pct, pct < target ? "  BELOW TARGET" : "");
   }
   std::map<std::pair<QString, QString>, int> confusions;
   for (const auto& m : c.mismatches) {
-    ++confusions[{sim::outcomeName(m.outcome), m.stored.isEmpty() ? QStringLiteral("(none)") : m.stored}];
+    ++confusions[{sim::outcomeName(m.outcome),
+                  m.stored.isEmpty() ? QStringLiteral("(none)") : m.stored}];
   }
   for (const auto& [what, count] : confusions) {
-    std::printf("      %s stored as %s: %d\n", qPrintable(what.first), qPrintable(what.second), count);
+    std::printf("      %s stored as %s: %d\n", qPrintable(what.first), qPrintable(what.second),
+                count);
   }
-  if (c.withoutCall) std::printf("    stored without a completed call on the line: %d\n", c.withoutCall);
+  if (c.withoutCall)
+    std::printf("    stored without a completed call on the line: %d\n", c.withoutCall);
   std::printf("  recordings: %d rows, %d of them with their file; %d files without a row\n",
               f.recordings, f.recordingFiles, f.filesWithoutRow);
   if (run.faults) {
-    std::printf("  injected: %d database failure bursts, %d full-disk spells, channel 7 unplugged"
-                " and plugged back; %d error lines logged\n",
-                f.dbBursts, f.diskFullSpells, f.errorLines);
+    std::printf(
+        "  injected: %d database failure bursts, %d full-disk spells, channel 7 unplugged"
+        " and plugged back; %d error lines logged\n",
+        f.dbBursts, f.diskFullSpells, f.errorLines);
   }
-  std::printf("  numbers lost: %d, dialed twice in one pass: %d, in both tables: %d, stored twice: "
-              "%d, left undialed: %d (target: 0 each)\n",
-              f.lost, f.twice, f.both, f.storedTwice, f.left);
+  std::printf(
+      "  numbers lost: %d, dialed twice in one pass: %d, in both tables: %d, stored twice: "
+      "%d, left undialed: %d (target: 0 each)\n",
+      f.lost, f.twice, f.both, f.storedTwice, f.left);
   std::fflush(stdout);
 }
 
@@ -316,19 +325,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < args.size(); ++i) {
     const QString value = i + 1 < args.size() ? args[i + 1] : QString();
     if (args[i] == "--help" || args[i] == "-h") {
-      std::printf("Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]\n"
-                  "                      [--tones PLAN]\n"
-                  "Dials a mixed campaign on eight simulated lines at each noise level, then a\n"
-                  "long one with faults injected, and prints accuracy, losses and speed.\n");
+      std::printf(
+          "Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]\n"
+          "                      [--tones PLAN]\n"
+          "Dials a mixed campaign on eight simulated lines at each noise level, then a\n"
+          "long one with faults injected, and prints accuracy, losses and speed.\n");
       return 0;
     }
-    if (args[i] == "--numbers") base.numbers = value.toInt(), ++i;
-    else if (args[i] == "--fault-numbers") faultNumbers = value.toInt(), ++i;
-    else if (args[i] == "--noise") noise = value.split(',', Qt::SkipEmptyParts), ++i;
-    else if (args[i] == "--seed") base.seed = value.toULongLong(), ++i;
-    else if (args[i] == "--tones") base.tones = value, ++i;
+    if (args[i] == "--numbers")
+      base.numbers = value.toInt(), ++i;
+    else if (args[i] == "--fault-numbers")
+      faultNumbers = value.toInt(), ++i;
+    else if (args[i] == "--noise")
+      noise = value.split(',', Qt::SkipEmptyParts), ++i;
+    else if (args[i] == "--seed")
+      base.seed = value.toULongLong(), ++i;
+    else if (args[i] == "--tones")
+      base.tones = value, ++i;
     else {
-      std::fprintf(stderr, "bench-campaign: unknown argument %s (see --help)\n", qPrintable(args[i]));
+      std::fprintf(stderr, "bench-campaign: unknown argument %s (see --help)\n",
+                   qPrintable(args[i]));
       return 2;
     }
   }

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "common/call_database.h"
 #include "common/manual_scheduler.h"
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     auto db = CallDatabase::open(dbFolder);
     if (!db) return 1;
     QStringList lines;
-    for (int i = 0; i < numbers; ++i) lines << QString("1130%1%2").arg(i % 8).arg(i, 5, 10, QChar('0'));
+    for (int i = 0; i < numbers; ++i)
+      lines << QString("1130%1%2").arg(i % 8).arg(i, 5, 10, QChar('0'));
     QFile f(dir.filePath("numbers.txt"));
     f.open(QIODevice::WriteOnly);
     f.write(lines.join('\n').toUtf8());
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   }
   ManualScheduler scheduler(QDateTime(QDate(2026, 3, 25), QTime(8, 0)));
   DialerApp::Options options;
-  options.folders = {QCoreApplication::applicationDirPath() + "/", home, dir.path() + "/autostart/"};
+  options.folders = {QCoreApplication::applicationDirPath() + "/", home,
+                     dir.path() + "/autostart/"};
   options.simulateScenario = QString(DORUZUDO_SOURCE_DIR "/share/demo/scenario.txt");
   options.partySpeech = false;
   DialerApp dialer(scheduler, **store, std::move(options));
@@ -72,14 +74,16 @@ int main(int argc, char** argv) {
     scheduler.advance(std::min(next, target - scheduler.elapsedMs()));
     if (++steps % 64 == 0) QCoreApplication::processEvents();
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   const double cpu = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
   const double virtualSeconds = scheduler.elapsedMs() / 1000.0;
   const int calls = dialer.exchange() ? dialer.exchange()->callsEnded() : 0;
   std::printf("eight lines, %d min of dialing in %.2f s: %.0fx real time (target >= 500x)\n",
               minutes, wall, virtualSeconds / wall);
-  std::printf("in processor time %.2f s: %.0fx (the rest is waiting for the disk's syncs and other work)\n",
-              cpu, virtualSeconds / cpu);
+  std::printf(
+      "in processor time %.2f s: %.0fx (the rest is waiting for the disk's syncs and other work)\n",
+      cpu, virtualSeconds / cpu);
   std::printf("calls ended on the simulated lines: %d (%.1f per line-hour)\n", calls,
               calls / (8.0 * virtualSeconds / 3600.0));
   dialer.stop();

@@ -70,9 +70,13 @@ ManualScheduler::~ManualScheduler() {
   for (auto* timer : timers_) timer->orphan();
 }
 
-QDateTime ManualScheduler::now() const { return base_.addMSecs(elapsed_); }
+QDateTime ManualScheduler::now() const {
+  return base_.addMSecs(elapsed_);
+}
 
-void ManualScheduler::setNow(const QDateTime& now) { base_ = now.addMSecs(-elapsed_); }
+void ManualScheduler::setNow(const QDateTime& now) {
+  base_ = now.addMSecs(-elapsed_);
+}
 
 std::unique_ptr<Timer> ManualScheduler::createTimer(QString name, int intervalMs,
                                                     std::function<void()> handler) {
@@ -82,7 +86,8 @@ std::unique_ptr<Timer> ManualScheduler::createTimer(QString name, int intervalMs
 }
 
 uint64_t ManualScheduler::callLater(int delayMs, std::function<void()> fn, QString name) {
-  const Key key = arm(elapsed_ + std::max(0, delayMs), Entry{nullptr, std::move(fn), std::move(name)});
+  const Key key =
+      arm(elapsed_ + std::max(0, delayMs), Entry{nullptr, std::move(fn), std::move(name)});
   continuations_.emplace(key.second, key);
   return key.second;
 }

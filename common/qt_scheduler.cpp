@@ -45,7 +45,9 @@ QtScheduler::~QtScheduler() {
   for (auto& [id, timer] : pending_) delete timer;
 }
 
-QDateTime QtScheduler::now() const { return QDateTime::currentDateTime(); }
+QDateTime QtScheduler::now() const {
+  return QDateTime::currentDateTime();
+}
 
 std::unique_ptr<Timer> QtScheduler::createTimer(QString name, int intervalMs,
                                                 std::function<void()> handler) {

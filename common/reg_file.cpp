@@ -13,11 +13,20 @@ QString escape(const QString& text) {
   out.reserve(text.size() + 8);
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '"': out += QStringLiteral("\\\""); break;
-      case '\r': out += QStringLiteral("\\r"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      default: out += c;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '"':
+        out += QStringLiteral("\\\"");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -37,11 +46,20 @@ std::optional<QString> readQuoted(const QString& line, int& pos) {
     if (c == QLatin1Char('\\')) {
       if (++i >= line.size()) return std::nullopt;
       switch (line[i].unicode()) {
-        case '\\': out += QLatin1Char('\\'); break;
-        case '"': out += QLatin1Char('"'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        default: return std::nullopt;
+        case '\\':
+          out += QLatin1Char('\\');
+          break;
+        case '"':
+          out += QLatin1Char('"');
+          break;
+        case 'r':
+          out += QLatin1Char('\r');
+          break;
+        case 'n':
+          out += QLatin1Char('\n');
+          break;
+        default:
+          return std::nullopt;
       }
       continue;
     }
@@ -92,8 +110,8 @@ std::optional<StoredValue> parseValueLine(const QString& line, QString& why) {
 QString regValueLine(const StoredValue& value) {
   const QString name = QLatin1Char('"') + escape(value.name) + QStringLiteral("\"=");
   if (value.type == ValueType::Integer) {
-    return name + QStringLiteral("dword:%1").arg(static_cast<uint32_t>(value.integer), 8, 16,
-                                                 QLatin1Char('0'));
+    return name + QStringLiteral("dword:%1")
+                      .arg(static_cast<uint32_t>(value.integer), 8, 16, QLatin1Char('0'));
   }
   return name + QLatin1Char('"') + escape(value.text) + QLatin1Char('"');
 }

@@ -55,7 +55,8 @@ TEST(RegFile, ABadImportWritesNothingAndAGoodOneRoundTripsThroughExport) {
                      kHeader + "[K\\Sub]\n\"Texto\"=\"a\\\\b\\r\\nç\"\n\"N\"=dword:00000007\n");
   ASSERT_TRUE(importRegFile(*store, dir.file("good.reg")).ok());
   const QByteArray exported = exportRegText(*store, std::nullopt);
-  EXPECT_EQ(exported, kHeader + "[K\\Sub]\r\n\"N\"=dword:00000007\r\n\"Texto\"=\"a\\\\b\\r\\nç\"\r\n");
+  EXPECT_EQ(exported,
+            kHeader + "[K\\Sub]\r\n\"N\"=dword:00000007\r\n\"Texto\"=\"a\\\\b\\r\\nç\"\r\n");
   auto again = parseRegText(exported, "x");
   ASSERT_TRUE(again.ok());
   EXPECT_EQ((*again)[1].value.text, "a\\b\r\nç");
@@ -64,7 +65,8 @@ TEST(RegFile, ABadImportWritesNothingAndAGoodOneRoundTripsThroughExport) {
 TEST(RegFile, TheShippedDefaultsHoldEveryValueReadStrictly) {
   testing::TempDir dir;
   auto store = testing::makeStore(dir);
-  ASSERT_TRUE(importRegFile(*store, QStringLiteral(DORUZUDO_SOURCE_DIR "/share/defaults.reg")).ok());
+  ASSERT_TRUE(
+      importRegFile(*store, QStringLiteral(DORUZUDO_SOURCE_DIR "/share/defaults.reg")).ok());
   auto key = store->openKey(SettingsStore::kConfigKey);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->readInteger("idflashc8"), 2);

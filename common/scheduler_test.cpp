@@ -51,15 +51,15 @@ TEST_F(ManualSchedulerTest, HandlersMayStopOrRestartTheirOwnAndOtherTimers) {
   auto self = scheduler.createTimer("self", 100, nullptr);
   self->setHandler([&] {
     record("self");
-    self->stop();        // one-shot
-    other->restart();    // pushes the other timer back
+    self->stop();      // one-shot
+    other->restart();  // pushes the other timer back
   });
   other = scheduler.createTimer("other", 150, [&] { record("other"); });
   self->start();
   other->start();
   scheduler.advance(1000);
   const std::vector<std::pair<QString, int64_t>> expected = {
-      {"self", 100}, {"other", 250}, {"other", 400}, {"other", 550},
+      {"self", 100},  {"other", 250}, {"other", 400}, {"other", 550},
       {"other", 700}, {"other", 850}, {"other", 1000}};
   EXPECT_EQ(fired, expected);
 }

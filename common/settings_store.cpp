@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
-QString fold(const QString& text) { return text.toCaseFolded(); }
+QString fold(const QString& text) {
+  return text.toCaseFolded();
+}
 
 // A key path without trailing "\" and with single separators.
 QString normalizeKey(QString key) {
@@ -59,7 +61,7 @@ StoredValue readRow(const sql::Statement& stmt) {
   StoredValue v;
   v.name = stmt.text(0);
   v.type = stmt.integer(1) == static_cast<int>(ValueType::Integer) ? ValueType::Integer
-                                                                    : ValueType::Text;
+                                                                   : ValueType::Text;
   if (v.type == ValueType::Integer) {
     v.integer = static_cast<int32_t>(stmt.int64(2));
   } else {
@@ -115,7 +117,9 @@ SettingsStore::SettingsStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::fileName() const { return impl_->db->fileName(); }
+QString SettingsStore::fileName() const {
+  return impl_->db->fileName();
+}
 
 bool SettingsStore::keyExists(const QString& key) const {
   try {
@@ -155,7 +159,8 @@ void SettingsStore::transaction(const std::function<void()>& fn) {
   sql::Transaction tx(*impl_->db);
   if (!tx.begin()) throw SettingsError(QStringLiteral("settings store: ") + tx.begin().message());
   fn();
-  if (Status s = tx.commit(); !s) throw SettingsError(QStringLiteral("settings store: ") + s.message());
+  if (Status s = tx.commit(); !s)
+    throw SettingsError(QStringLiteral("settings store: ") + s.message());
 }
 
 std::optional<StoredValue> SettingsKey::value(const QString& name) const {
@@ -244,7 +249,9 @@ void SettingsKey::writeInteger(const QString& name, int32_t value) {
   write(name, ValueType::Integer, QString(), value);
 }
 
-void SettingsKey::writeBool(const QString& name, bool value) { writeString(name, boolText(value)); }
+void SettingsKey::writeBool(const QString& name, bool value) {
+  writeString(name, boolText(value));
+}
 
 bool SettingsKey::deleteValue(const QString& name) {
   auto stmt = prepareOrThrow(*impl_->db, "DELETE FROM vals WHERE key_id = ?1 AND folded = ?2");

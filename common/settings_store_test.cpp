@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <sys/stat.h>
+#include <QFileInfo>
 
 #include "common/settings_store.h"
 #include "tests/testing.h"

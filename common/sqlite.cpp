@@ -24,9 +24,13 @@ Result<std::shared_ptr<Database>> Database::open(const QString& file, bool creat
   return result;
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+  sqlite3_close_v2(db_);
+}
 
-QString Database::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+QString Database::lastError() const {
+  return QString::fromUtf8(sqlite3_errmsg(db_));
+}
 
 Status Database::exec(const char* sqlText) {
   char* error = nullptr;
@@ -68,11 +72,14 @@ Statement& Statement::operator=(Statement&& other) noexcept {
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
-  sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                    SQLITE_TRANSIENT);
   return *this;
 }
 
@@ -159,7 +166,8 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
-  if (!open_) return began_.ok() ? Status::Error(QStringLiteral("transaction already ended")) : began_;
+  if (!open_)
+    return began_.ok() ? Status::Error(QStringLiteral("transaction already ended")) : began_;
   Status s = db_.exec("COMMIT;");
   if (s) open_ = false;
   return s;

@@ -50,7 +50,9 @@ using Value = std::variant<std::monostate, int64_t, double, QString>;
 
 class Statement {
  public:
-  Statement(Statement&& other) noexcept : stmt_(other.stmt_), db_(other.db_) { other.stmt_ = nullptr; }
+  Statement(Statement&& other) noexcept : stmt_(other.stmt_), db_(other.db_) {
+    other.stmt_ = nullptr;
+  }
   Statement& operator=(Statement&& other) noexcept;
   ~Statement();
 
@@ -76,7 +78,9 @@ class Statement {
   double real(int column) const { return sqlite3_column_double(stmt_, column); }
   QString text(int column) const;
   Value value(int column) const;
-  QString columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
+  QString columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+  }
 
  private:
   friend class Database;

@@ -27,7 +27,7 @@ class Status {
 template <typename T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(T value) : value_(std::move(value)) {}       // NOLINT: implicit on purpose
   Result(Status error) : error_(std::move(error)) {}  // NOLINT
   static Result Error(QString message) { return Result(Status::Error(std::move(message))); }
 

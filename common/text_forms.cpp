@@ -4,16 +4,21 @@
 
 namespace doruzudo {
 
-QString formatDate(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+QString formatDate(const QDate& date) {
+  return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
-QString formatTime(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+QString formatTime(const QTime& time) {
+  return time.toString(QStringLiteral("HH:mm:ss"));
+}
 
 QString formatDateTime(const QDate& date, const QTime& time) {
   return formatDate(date) + QStringLiteral(" - ") + formatTime(time);
 }
 
 std::optional<QDate> parseDate(const QString& text) {
-  static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2}|\d{4})\s*$)"));
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2}|\d{4})\s*$)"));
   const auto m = re.match(text);
   if (!m.hasMatch()) return std::nullopt;
   int year = m.captured(3).toInt();

@@ -24,7 +24,9 @@ std::optional<QTime> parseTime(const QString& text);
 // Any number (non-zero is true) or "True"/"False" in any letter case.
 std::optional<bool> parseBool(const QString& text);
 // The stored form of a Boolean: "-1" or "0".
-inline QString boolText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+inline QString boolText(bool value) {
+  return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
 // A whole decimal number with optional sign and surrounding blanks.
 std::optional<int> parseInt(const QString& text);
 

@@ -11,9 +11,9 @@ TEST(TextForms, Booleans) {
   struct Case {
     const char* text;
     std::optional<bool> expected;
-  } cases[] = {{"1", true},      {"-1", true},  {"True", true},   {"true", true},
-               {"TRUE", true},   {"2", true},   {"0", false},     {"False", false},
-               {"false", false}, {"0.0", false}, {"", std::nullopt}, {"sim", std::nullopt},
+  } cases[] = {{"1", true},           {"-1", true},       {"True", true},     {"true", true},
+               {"TRUE", true},        {"2", true},        {"0", false},       {"False", false},
+               {"false", false},      {"0.0", false},     {"", std::nullopt}, {"sim", std::nullopt},
                {"yes", std::nullopt}, {" ", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parseBool(c.text), c.expected) << c.text;
 }
@@ -22,11 +22,11 @@ TEST(TextForms, TimesAcceptTheMaskedEditorFormsAndRejectIncompleteOnes) {
   struct Case {
     const char* text;
     std::optional<QTime> expected;
-  } cases[] = {{"08:00:00", QTime(8, 0, 0)}, {"18:00:59", QTime(18, 0, 59)},
-               {" 8:30:00", QTime(8, 30, 0)}, {"23:59", QTime(23, 59)},
-               {"  :  :00", std::nullopt},    {"24:00:00", std::nullopt},
-               {"99:99:59", std::nullopt},    {"12:60", std::nullopt},
-               {"", std::nullopt},            {"8", std::nullopt}};
+  } cases[] = {
+      {"08:00:00", QTime(8, 0, 0)}, {"18:00:59", QTime(18, 0, 59)}, {" 8:30:00", QTime(8, 30, 0)},
+      {"23:59", QTime(23, 59)},     {"  :  :00", std::nullopt},     {"24:00:00", std::nullopt},
+      {"99:99:59", std::nullopt},   {"12:60", std::nullopt},        {"", std::nullopt},
+      {"8", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parseTime(c.text), c.expected) << c.text;
 }
 

@@ -48,7 +48,8 @@ Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
     if (!v.isDouble()) return std::nullopt;
     return static_cast<int64_t>(v.toDouble());
   };
-  if (!o.value(QStringLiteral("channel")).isDouble() || !o.value(QStringLiteral("dialed")).isString()) {
+  if (!o.value(QStringLiteral("channel")).isDouble() ||
+      !o.value(QStringLiteral("dialed")).isString()) {
     return Result<CallTruth>::Error(QStringLiteral("a call needs \"channel\" and \"dialed\""));
   }
   c.channel = o.value(QStringLiteral("channel")).toInt();
@@ -64,7 +65,8 @@ Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
   for (const QJsonValue& k : o.value(QStringLiteral("keys")).toArray()) {
     const QString key = k.toObject().value(QStringLiteral("key")).toString();
     if (key.size() != 1) return Result<CallTruth>::Error(QStringLiteral("a key is one character"));
-    c.keys.push_back({key.at(0), static_cast<int64_t>(k.toObject().value(QStringLiteral("atMs")).toDouble())});
+    c.keys.push_back(
+        {key.at(0), static_cast<int64_t>(k.toObject().value(QStringLiteral("atMs")).toDouble())});
   }
   c.flashAtMs = ms("flashAtMs");
   if (o.contains(QStringLiteral("transferredTo"))) {
@@ -78,7 +80,8 @@ Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
 Result<std::vector<CallTruth>> readTruthFile(const QString& path) {
   using R = Result<std::vector<CallTruth>>;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return R::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+  if (!file.open(QIODevice::ReadOnly))
+    return R::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
   std::vector<CallTruth> calls;
   int lineNumber = 0;
   while (!file.atEnd()) {
@@ -92,7 +95,8 @@ Result<std::vector<CallTruth>> readTruthFile(const QString& path) {
                                  : Result<CallTruth>::Error(error.error != QJsonParseError::NoError
                                                                 ? error.errorString()
                                                                 : QStringLiteral("not an object"));
-    if (!call) return R::Error(QStringLiteral("%1:%2: %3").arg(path).arg(lineNumber).arg(call.message()));
+    if (!call)
+      return R::Error(QStringLiteral("%1:%2: %3").arg(path).arg(lineNumber).arg(call.message()));
     calls.push_back(std::move(*call));
   }
   return calls;

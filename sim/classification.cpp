@@ -26,30 +26,45 @@ std::optional<LineOutcome> lineOutcome(const CallTruth& call) {
 
 QString expectedStatus(LineOutcome outcome) {
   switch (outcome) {
-    case LineOutcome::Busy: return calldb::kStatusBusy;
-    case LineOutcome::NoAnswer: return calldb::kStatusNoAnswer;
-    case LineOutcome::NoRingback: return calldb::kStatusSwitchFailure;
+    case LineOutcome::Busy:
+      return calldb::kStatusBusy;
+    case LineOutcome::NoAnswer:
+      return calldb::kStatusNoAnswer;
+    case LineOutcome::NoRingback:
+      return calldb::kStatusSwitchFailure;
     case LineOutcome::Answered:
-    case LineOutcome::SilentAnswered: return calldb::kStatusAnswered;
-    case LineOutcome::SilentFailure: return calldb::kStatusCallFailure;
+    case LineOutcome::SilentAnswered:
+      return calldb::kStatusAnswered;
+    case LineOutcome::SilentFailure:
+      return calldb::kStatusCallFailure;
   }
   return {};
 }
 
 QString outcomeName(LineOutcome outcome) {
   switch (outcome) {
-    case LineOutcome::Busy: return QStringLiteral("busy tone");
-    case LineOutcome::NoAnswer: return QStringLiteral("ringing, no answer");
-    case LineOutcome::NoRingback: return QStringLiteral("no ringback");
-    case LineOutcome::Answered: return QStringLiteral("answered, speaking");
-    case LineOutcome::SilentAnswered: return QStringLiteral("answered silent (ch 1, 5-8)");
-    case LineOutcome::SilentFailure: return QStringLiteral("answered silent (ch 2-4)");
+    case LineOutcome::Busy:
+      return QStringLiteral("busy tone");
+    case LineOutcome::NoAnswer:
+      return QStringLiteral("ringing, no answer");
+    case LineOutcome::NoRingback:
+      return QStringLiteral("no ringback");
+    case LineOutcome::Answered:
+      return QStringLiteral("answered, speaking");
+    case LineOutcome::SilentAnswered:
+      return QStringLiteral("answered silent (ch 1, 5-8)");
+    case LineOutcome::SilentFailure:
+      return QStringLiteral("answered silent (ch 2-4)");
   }
   return {};
 }
 
-int ClassificationReport::allRight() const { return std::accumulate(right.begin(), right.end(), 0); }
-int ClassificationReport::all() const { return std::accumulate(total.begin(), total.end(), 0); }
+int ClassificationReport::allRight() const {
+  return std::accumulate(right.begin(), right.end(), 0);
+}
+int ClassificationReport::all() const {
+  return std::accumulate(total.begin(), total.end(), 0);
+}
 
 ClassificationReport classify(const std::vector<CallTruth>& calls,
                               const std::vector<StoredResult>& results,
@@ -90,7 +105,8 @@ std::vector<QString> dialedTwiceInAPass(const std::vector<CallTruth>& calls,
   std::vector<QString> twice;
   for (const CallTruth& call : calls) {
     const QDateTime at = QDateTime::fromString(call.offHookAt, Qt::ISODateWithMs);
-    const int64_t pass = std::upper_bound(passStarts.begin(), passStarts.end(), at) - passStarts.begin();
+    const int64_t pass =
+        std::upper_bound(passStarts.begin(), passStarts.end(), at) - passStarts.begin();
     if (++dials[{call.dialed, pass}] == 2) twice.push_back(call.dialed);
   }
   return twice;

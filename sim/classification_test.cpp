@@ -67,9 +67,10 @@ TEST(Classification, EachResultIsJudgedByTheLastCallOfItsNumber) {
       call(3, "556", "ring", "2026-03-25T09:00:00.000"),
       call(4, "557", "", "2026-03-25T09:00:00.000"),
   };
-  const ClassificationReport report =
-      classify(calls, {{"555", "CHAMADA ATENDIDA"}, {"556", "TELEFONE OCUPADO"},
-                       {"557", "FALHA NA COMUTAÇÃO"}, {"558", "TELEFONE OCUPADO"}});
+  const ClassificationReport report = classify(calls, {{"555", "CHAMADA ATENDIDA"},
+                                                       {"556", "TELEFONE OCUPADO"},
+                                                       {"557", "FALHA NA COMUTAÇÃO"},
+                                                       {"558", "TELEFONE OCUPADO"}});
   EXPECT_EQ(report.all(), 2);
   EXPECT_EQ(report.allRight(), 1);
   EXPECT_EQ(report.withoutCall, 2);
@@ -84,7 +85,9 @@ TEST(Classification, EachResultIsJudgedByTheLastCallOfItsNumber) {
 TEST(Classification, NumbersAreFoundAfterEachChannelsPrefix) {
   const std::vector<CallTruth> calls = {call(2, "0015555", "busy", "a"),
                                         call(3, "9555", "ring", "b"), call(4, "556", "busy", "c")};
-  const auto prefix = [](int channel) { return QString(channel == 2 ? "0015" : channel == 3 ? "9" : ""); };
+  const auto prefix = [](int channel) {
+    return QString(channel == 2 ? "0015" : channel == 3 ? "9" : "");
+  };
   const ClassificationReport report =
       classify(calls, {{"555", "TELEFONE NÃO ATENDE"}, {"556", "TELEFONE OCUPADO"}}, prefix);
   EXPECT_EQ(report.withoutCall, 0);

@@ -34,11 +34,16 @@ QString applyOption(Behaviour& b, const QString& option) {
   if (b.kind == Behaviour::Kind::Mix) {
     const auto p = number(0);
     if (!p) return QStringLiteral("'%1' needs a number of 0 or more").arg(key);
-    if (key == QLatin1String("busy")) b.pBusy = *p;
-    else if (key == QLatin1String("ring")) b.pRing = *p;
-    else if (key == QLatin1String("noringback")) b.pNoRingback = *p;
-    else if (key == QLatin1String("answer")) b.pAnswer = *p;
-    else return QStringLiteral("unknown mix weight '%1'").arg(key);
+    if (key == QLatin1String("busy"))
+      b.pBusy = *p;
+    else if (key == QLatin1String("ring"))
+      b.pRing = *p;
+    else if (key == QLatin1String("noringback"))
+      b.pNoRingback = *p;
+    else if (key == QLatin1String("answer"))
+      b.pAnswer = *p;
+    else
+      return QStringLiteral("unknown mix weight '%1'").arg(key);
     return {};
   }
   if (b.kind != Behaviour::Kind::Answer) {
@@ -87,11 +92,16 @@ QString applyOption(Behaviour& b, const QString& option) {
 
 QString Behaviour::name() const {
   switch (kind) {
-    case Kind::Busy: return QStringLiteral("busy");
-    case Kind::NoRingback: return QStringLiteral("noringback");
-    case Kind::Ring: return QStringLiteral("ring");
-    case Kind::Answer: return QStringLiteral("answer");
-    case Kind::Mix: return QStringLiteral("mix");
+    case Kind::Busy:
+      return QStringLiteral("busy");
+    case Kind::NoRingback:
+      return QStringLiteral("noringback");
+    case Kind::Ring:
+      return QStringLiteral("ring");
+    case Kind::Answer:
+      return QStringLiteral("answer");
+    case Kind::Mix:
+      return QStringLiteral("mix");
   }
   return {};
 }
@@ -137,26 +147,36 @@ Result<Scenario> parseScenario(const QString& text, const QString& fileName) {
     } else if (head == QLatin1String("noise") || head == QLatin1String("level")) {
       const auto v = words.size() == 2 ? toNumber(words[1]) : std::nullopt;
       if (!v || *v > 3) return error(head + QStringLiteral(" takes a level in dBm0 (3 or less)"));
-      if (head == QLatin1String("noise")) s.noiseDbm0 = *v;
-      else s.levelDbm0 = *v;
+      if (head == QLatin1String("noise"))
+        s.noiseDbm0 = *v;
+      else
+        s.levelDbm0 = *v;
     } else if (head == QLatin1String("seed")) {
       bool ok = false;
       const qulonglong seed = words.size() == 2 ? words[1].toULongLong(&ok) : 0;
       if (!ok) return error(QStringLiteral("seed takes a whole number"));
       s.seed = seed;
     } else {
-      if (!validPattern(head)) return error(QStringLiteral("'%1' is not a number pattern").arg(head));
+      if (!validPattern(head))
+        return error(QStringLiteral("'%1' is not a number pattern").arg(head));
       if (words.size() < 2) return error(QStringLiteral("a behaviour must follow the pattern"));
       ScenarioLine line{head, {}, i + 1};
       const QString& kind = words[1];
-      if (kind == QLatin1String("busy")) line.behaviour.kind = Behaviour::Kind::Busy;
-      else if (kind == QLatin1String("noringback")) line.behaviour.kind = Behaviour::Kind::NoRingback;
-      else if (kind == QLatin1String("ring")) line.behaviour.kind = Behaviour::Kind::Ring;
-      else if (kind == QLatin1String("answer")) line.behaviour.kind = Behaviour::Kind::Answer;
-      else if (kind == QLatin1String("mix")) line.behaviour.kind = Behaviour::Kind::Mix;
-      else return error(QStringLiteral("unknown behaviour '%1'").arg(kind));
+      if (kind == QLatin1String("busy"))
+        line.behaviour.kind = Behaviour::Kind::Busy;
+      else if (kind == QLatin1String("noringback"))
+        line.behaviour.kind = Behaviour::Kind::NoRingback;
+      else if (kind == QLatin1String("ring"))
+        line.behaviour.kind = Behaviour::Kind::Ring;
+      else if (kind == QLatin1String("answer"))
+        line.behaviour.kind = Behaviour::Kind::Answer;
+      else if (kind == QLatin1String("mix"))
+        line.behaviour.kind = Behaviour::Kind::Mix;
+      else
+        return error(QStringLiteral("unknown behaviour '%1'").arg(kind));
       for (int w = 2; w < words.size(); ++w) {
-        if (const QString why = applyOption(line.behaviour, words[w]); !why.isEmpty()) return error(why);
+        if (const QString why = applyOption(line.behaviour, words[w]); !why.isEmpty())
+          return error(why);
       }
       const Behaviour& b = line.behaviour;
       if (b.kind == Behaviour::Kind::Mix && b.pBusy + b.pRing + b.pNoRingback + b.pAnswer <= 0) {
@@ -181,10 +201,11 @@ Behaviour resolveMix(const Behaviour& mix, double u) {
   const double total = mix.pBusy + mix.pRing + mix.pNoRingback + mix.pAnswer;
   double x = u * total;
   Behaviour b;
-  const std::pair<double, Behaviour::Kind> choices[] = {{mix.pBusy, Behaviour::Kind::Busy},
-                                                        {mix.pRing, Behaviour::Kind::Ring},
-                                                        {mix.pNoRingback, Behaviour::Kind::NoRingback},
-                                                        {mix.pAnswer, Behaviour::Kind::Answer}};
+  const std::pair<double, Behaviour::Kind> choices[] = {
+      {mix.pBusy, Behaviour::Kind::Busy},
+      {mix.pRing, Behaviour::Kind::Ring},
+      {mix.pNoRingback, Behaviour::Kind::NoRingback},
+      {mix.pAnswer, Behaviour::Kind::Answer}};
   for (const auto& [weight, kind] : choices) {
     if (weight > 0 && x < weight) {
       b.kind = kind;

@@ -14,8 +14,8 @@ namespace doruzudo::sim {
 // (an empty cadence is a continuous tone).
 struct ToneSpec {
   double frequency = 0;
-  double secondFrequency = 0;     // 0: a single tone
-  std::vector<int> cadenceMs;     // on, off, on, off, ... repeating
+  double secondFrequency = 0;  // 0: a single tone
+  std::vector<int> cadenceMs;  // on, off, on, off, ... repeating
 };
 
 struct TonePlan {

@@ -46,7 +46,8 @@ class ProgramsTest : public ::testing::Test {
   // Reads standard output until `text` shows up.
   QString waitForOutput(QProcess& p, const QString& text) {
     QString out;
-    while (!out.contains(text) && p.waitForReadyRead(kWaitMs)) out += QString::fromUtf8(p.readAllStandardOutput());
+    while (!out.contains(text) && p.waitForReadyRead(kWaitMs))
+      out += QString::fromUtf8(p.readAllStandardOutput());
     return out;
   }
 };
@@ -62,7 +63,8 @@ TEST_F(ProgramsTest, SettingsRoundTripThroughTheAdminCommand) {
   EXPECT_EQ(admin({"settings", "get", "DataDiscaC1"}).out, "-1\n");
 
   testing::writeFile(dir.file("bad.reg"),
-                     "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VantorDoruzudo\\config]\n"
+                     "Windows Registry Editor Version "
+                     "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VantorDoruzudo\\config]\n"
                      "\"Empresa\"=\"outra\"\n\"ToquesC2\"=dword:zz\n");
   const Run bad = admin({"settings", "import", dir.file("bad.reg")});
   EXPECT_NE(bad.exitCode, 0);
@@ -77,7 +79,8 @@ TEST_F(ProgramsTest, TheHeadlessDialerLogsItsStartUpRunsAloneAndEndsOnSigterm) {
   const QString out = waitForOutput(dialer, "Localizando Hardware, aguarde...");
   const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 4) << out.toStdString();
-  EXPECT_TRUE(lines[0].endsWith(" - ")) << lines[0].toStdString();  // the database folder as read: none yet
+  EXPECT_TRUE(lines[0].endsWith(" - "))
+      << lines[0].toStdString();  // the database folder as read: none yet
   EXPECT_TRUE(lines.last().endsWith(" - Localizando Hardware, aguarde..."));
 
   QProcess second;
@@ -139,7 +142,8 @@ TEST_F(ProgramsTest, ASimulatedCampaignEndsAndItsResultsAreWhatHappenedOnTheLine
   const Run check = admin({"sim", "check", "--truth", dir.file("truth.jsonl"), "--campaign",
                            "ENSAIO", "--db-folder", db});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
-  EXPECT_TRUE(check.out.startsWith("ENSAIO: 6 of 6 results as on the line")) << check.out.toStdString();
+  EXPECT_TRUE(check.out.startsWith("ENSAIO: 6 of 6 results as on the line"))
+      << check.out.toStdString();
 
   // A record that says otherwise is reported, number by number.
   QByteArray truth = testing::readFile(dir.file("truth.jsonl"));

@@ -9,7 +9,9 @@
 
 namespace doruzudo::testing {
 
-TempDir::TempDir() { EXPECT_TRUE(dir_.isValid()); }
+TempDir::TempDir() {
+  EXPECT_TRUE(dir_.isValid());
+}
 
 std::shared_ptr<SettingsStore> makeStore(const TempDir& dir) {
   auto store = SettingsStore::open(dir.file(QStringLiteral("settings.db")));

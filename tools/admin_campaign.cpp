@@ -23,7 +23,9 @@ const char* kHelp =
     "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n"
     "Exits 1 when the campaign is refused or fails (nothing is written then).\n";
 
-int usage(const QString& problem) { return usageError("campaign", problem, kHelp); }
+int usage(const QString& problem) {
+  return usageError("campaign", problem, kHelp);
+}
 
 int fail(const QString& message) {
   err(message + QLatin1Char('\n'));

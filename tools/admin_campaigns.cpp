@@ -16,9 +16,13 @@ const char* kHelp =
     "included), in the order they were generated: código;campanha;data.\n\n"
     "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n";
 
-int usage(const QString& problem) { return usageError("campaigns", problem, kHelp); }
+int usage(const QString& problem) {
+  return usageError("campaigns", problem, kHelp);
+}
 
-int fail(const QString& message) { return failure("campaigns", message); }
+int fail(const QString& message) {
+  return failure("campaigns", message);
+}
 
 int run(const QStringList& args) {
   QCommandLineParser parser;

@@ -14,7 +14,9 @@ const char* kHelp =
     "(the dialer's PathBD setting, or DIR), creating the folder when missing.\n"
     "An existing database keeps its data; an older one is upgraded.\n";
 
-int fail(const QString& message) { return failure("db", message); }
+int fail(const QString& message) {
+  return failure("db", message);
+}
 
 int run(const QStringList& args) {
   QCommandLineParser parser;

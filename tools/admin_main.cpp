@@ -21,7 +21,9 @@ AdminCommand::AdminCommand(QString n, QString s, Run r)
   registry().push_back(this);
 }
 
-const std::vector<const AdminCommand*>& commands() { return registry(); }
+const std::vector<const AdminCommand*>& commands() {
+  return registry();
+}
 
 void out(const QString& text) {
   const QByteArray bytes = text.toUtf8();

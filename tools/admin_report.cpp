@@ -21,9 +21,13 @@ const char* kHelp =
     "  --pdf FILE        renders the printed report to FILE (Letter paper)\n"
     "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n";
 
-int usage(const QString& problem) { return usageError("report", problem, kHelp); }
+int usage(const QString& problem) {
+  return usageError("report", problem, kHelp);
+}
 
-int fail(const QString& message) { return failure("report", message); }
+int fail(const QString& message) {
+  return failure("report", message);
+}
 
 int run(const QStringList& args) {
   QCommandLineParser parser;

@@ -22,7 +22,9 @@ const char* kHelp =
     "  --key KEY                the key to use (default: the dialer's key,\n"
     "                           HKEY_LOCAL_MACHINE\\Software\\VantorDoruzudo\\config)\n";
 
-int fail(const QString& message) { return failure("settings", message); }
+int fail(const QString& message) {
+  return failure("settings", message);
+}
 
 QString show(const StoredValue& v) {
   return v.type == ValueType::Integer ? QString::number(v.integer) : v.text;
@@ -80,7 +82,8 @@ int run(QStringList args) {
       return 0;
     }
     if (cmd == QLatin1String("import") && args.size() == 1) {
-      if (Status s = importRegFile(store, args[0]); !s) return fail(s.message() + " (nothing imported)");
+      if (Status s = importRegFile(store, args[0]); !s)
+        return fail(s.message() + " (nothing imported)");
       return 0;
     }
     if (cmd == QLatin1String("export") && args.size() <= 1) {
@@ -90,7 +93,8 @@ int run(QStringList args) {
         return 0;
       }
       QFile file(args[0]);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+          file.write(text) != text.size()) {
         return fail(QStringLiteral("%1: %2").arg(args[0], file.errorString()));
       }
       return 0;
@@ -101,7 +105,8 @@ int run(QStringList args) {
   return fail(QStringLiteral("bad arguments for '%1' (see --help)").arg(cmd));
 }
 
-const AdminCommand command(QStringLiteral("settings"), QStringLiteral("list, get, set, import, export settings"),
+const AdminCommand command(QStringLiteral("settings"),
+                           QStringLiteral("list, get, set, import, export settings"),
                            [](const QStringList& args) { return run(args); });
 
 }  // namespace

@@ -50,15 +50,20 @@ const char* kHelp =
     "Exit status: 0 every result as on the line, 1 some differ or a file could not\n"
     "be read, 2 wrong arguments.\n";
 
-int usage(const QString& why) { return usageError("sim", why, kHelp); }
+int usage(const QString& why) {
+  return usageError("sim", why, kHelp);
+}
 
-int fail(const QString& message) { return failure("sim", message); }
+int fail(const QString& message) {
+  return failure("sim", message);
+}
 
 int check(const QStringList& args) {
   QCommandLineParser parser;
   parser.addHelpOption();
   parser.addOption({QStringLiteral("truth"), QStringLiteral("record"), QStringLiteral("FILE")});
-  parser.addOption({QStringLiteral("campaign"), QStringLiteral("campaign"), QStringLiteral("NAME")});
+  parser.addOption(
+      {QStringLiteral("campaign"), QStringLiteral("campaign"), QStringLiteral("NAME")});
   parser.addOption(
       {QStringLiteral("db-folder"), QStringLiteral("database folder"), QStringLiteral("DIR")});
   if (!parser.parse(QStringList{QStringLiteral("sim")} + args)) return usage(parser.errorText());
@@ -105,7 +110,8 @@ int check(const QStringList& args) {
     if (report.total[o] == 0) continue;
     const auto outcome = static_cast<sim::LineOutcome>(o);
     out(QStringLiteral("  %1 -> %2 %3/%4\n")
-            .arg(sim::outcomeName(outcome).leftJustified(28), sim::expectedStatus(outcome).leftJustified(20))
+            .arg(sim::outcomeName(outcome).leftJustified(28),
+                 sim::expectedStatus(outcome).leftJustified(20))
             .arg(report.right[o])
             .arg(report.total[o]));
   }
@@ -116,7 +122,8 @@ int check(const QStringList& args) {
             .arg(sim::outcomeName(m.outcome), m.stored));
   }
   if (report.withoutCall > 0) {
-    out(QStringLiteral("  %1 results without a completed call on record\n").arg(report.withoutCall));
+    out(QStringLiteral("  %1 results without a completed call on record\n")
+            .arg(report.withoutCall));
   }
   return report.mismatches.empty() ? 0 : 1;
 }

@@ -245,7 +245,7 @@ class Channel final : private ChannelAudio::Listener {
   void startRecording();
   void recordingBusyBurst();
   void endRecording();
-  void FinalizaC();  // completes the recording's registro row
+  void FinalizaC();                // completes the recording's registro row
   QString recordingLabel() const;  // "CANAL n"
 
   // Release parts (channel_release.cpp).

@@ -79,8 +79,8 @@ void Channel::moveRow() {
   auto row = db ? db->selectNumber(state_.RowCode)
                 : Result<std::optional<PhoneRow>>::Error(QStringLiteral("not connected"));
   if (row.ok() && !row->has_value()) return;
-  const bool resultStored = row.ok() && (!(*row)->status.isEmpty() ||
-                                         storeResult(calldb::kStatusAnswered));
+  const bool resultStored =
+      row.ok() && (!(*row)->status.isEmpty() || storeResult(calldb::kStatusAnswered));
   if (!resultStored || !db->moveNumber(settings().Campanha, state_.RowCode).ok()) {
     log(QStringLiteral("Erro ao copiar registro no banco de dados."));
   }

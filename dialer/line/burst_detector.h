@@ -100,7 +100,7 @@ class BurstDetector {
   int hangover_blocks_ = 6, min_blocks_ = 10, max_blocks_ = 1000, cap_blocks_ = 160;
 
   int64_t position_ = 0;
-  int64_t block_ = 0;  // index of the block being filled
+  int64_t block_ = 0;              // index of the block being filled
   BlockPower<kBlock> blockPower_;  // the stream cut into blocks when fed by process()
   double smooth_[4] = {0, 0, 0, 0};
 

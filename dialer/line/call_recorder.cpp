@@ -101,7 +101,8 @@ void CallRecorder::writeKeptRows() {
         db->insertRecording({row.label, row.at.date(), row.at.time(), row.path, row.channel});
     if (!id) return;  // still failing: kept for the next time
     if (!db->completeRecording(*id, row.destino, row.origem, row.horaFin)) {
-      log_.AddMsg(QStringLiteral("Erro ao finalizar registro da gravação no Canal %1.").arg(row.channel));
+      log_.AddMsg(
+          QStringLiteral("Erro ao finalizar registro da gravação no Canal %1.").arg(row.channel));
     }
     kept_.erase(kept_.begin());
   }
@@ -111,7 +112,8 @@ void CallRecorder::dropRow(int64_t id) {
   if (id == 0) return;
   CallDatabase* db = database_ ? database_() : nullptr;
   if (db && db->deleteRecording(id).ok()) return;
-  log_.AddMsg(QStringLiteral("Erro ao excluir do Banco de dados o registro da gravação %1.").arg(id));
+  log_.AddMsg(
+      QStringLiteral("Erro ao excluir do Banco de dados o registro da gravação %1.").arg(id));
 }
 
 void CallRecorder::ensureDayFolder() {

@@ -199,7 +199,8 @@ TEST_F(Recording, AStreamThatCannotRecordLeavesNoRowAndTheChannelWaiting) {
   EXPECT_EQ(kept.recordingId, 0);
   ASSERT_EQ(db->allRecordings()->size(), 1u);
   EXPECT_EQ(db->allRecordings()->front().ramal, "CANAL 3");
-  EXPECT_TRUE(logged(QString::fromUtf8("Erro ao excluir do Banco de dados o registro da gravação")));
+  EXPECT_TRUE(
+      logged(QString::fromUtf8("Erro ao excluir do Banco de dados o registro da gravação")));
 }
 
 // After midnight the file goes into the start-up day's folder, named with the new date.

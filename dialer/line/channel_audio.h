@@ -40,9 +40,11 @@ constexpr int kPlayerCount = 4;
 struct RecordFormat {
   enum class Kind { Wave, Mp3 };
   Kind kind = Kind::Wave;
-  int sampleRate = 8000;    // 8000, 11025, 22050 or 44100
-  int bitRateKbps = 0;      // MP3 only: 24 or 32
-  QString extension() const { return kind == Kind::Mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"); }
+  int sampleRate = 8000;  // 8000, 11025, 22050 or 44100
+  int bitRateKbps = 0;    // MP3 only: 24 or 32
+  QString extension() const {
+    return kind == Kind::Mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
+  }
 };
 
 class ChannelAudio {

@@ -53,7 +53,9 @@ Status ChannelAudioSim::startRecording(const QString& file, const RecordFormat& 
 }
 
 Status ChannelAudioSim::writeRecording(RecordingFile& file, std::span<const int16_t> samples) {
-  if (diskFull_) return Status::Error(QStringLiteral("cannot write %1: No space left on device").arg(file.path()));
+  if (diskFull_)
+    return Status::Error(
+        QStringLiteral("cannot write %1: No space left on device").arg(file.path()));
   return ChannelAudioCore::writeRecording(file, samples);
 }
 
@@ -74,7 +76,7 @@ void ChannelAudioSim::deviceStep() {
     played.insert(played.end(), frame_.begin(), frame_.end());
     if (played.size() > LineFarEnd::kPlayedLimit) {
       played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(
-                                                          played.size() - LineFarEnd::kPlayedLimit));
+                                                        played.size() - LineFarEnd::kPlayedLimit));
     }
   }
   // From the line: the next frame the far end queued.

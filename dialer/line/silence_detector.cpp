@@ -22,7 +22,8 @@ void SilenceDetector::reset() {
 
 void SilenceDetector::process(std::span<const int16_t> samples) {
   blockPower_.feed(
-      samples, [this](std::span<const int16_t> piece) { position_ += static_cast<int64_t>(piece.size()); },
+      samples,
+      [this](std::span<const int16_t> piece) { position_ += static_cast<int64_t>(piece.size()); },
       [this](double power) { endOfBlock(power); });
 }
 

@@ -28,7 +28,7 @@ class Voice {
   virtual int runningState() const = 0;
   // Skips whatever is left of the text (the end-of-stream event follows).
   virtual void skip() = 0;
-  virtual void setRate(int rate) = 0;      // -10..10
+  virtual void setRate(int rate) = 0;  // -10..10
   virtual int rate() const = 0;
   virtual void setVolume(int volume) = 0;  // 0..100
   virtual int volume() const = 0;

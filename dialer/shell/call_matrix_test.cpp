@@ -37,7 +37,9 @@ const QDate kDay(2026, 3, 25);
 const QDateTime kStart(kDay, QTime(9, 0));
 
 // The campaign channel `n` dials alone.
-QString campaignOf(int n) { return QStringLiteral("LINHA%1").arg(n); }
+QString campaignOf(int n) {
+  return QStringLiteral("LINHA%1").arg(n);
+}
 
 // Length of a sound file in ms (-1 when it cannot be read).
 int64_t lengthMs(const QString& path) {
@@ -51,8 +53,8 @@ class CallMatrix : public ::testing::Test {
   // What one number went through, gathered by run().
   struct Call {
     int channel = 0;
-    int calls = 0;                // times the exchange saw it dialed
-    sim::CallTruth truth;         // the last of them
+    int calls = 0;                 // times the exchange saw it dialed
+    sim::CallTruth truth;          // the last of them
     std::optional<ResultRow> row;  // its row in the channel's result table
     // The status labels the channel showed during the call, with the virtual
     // time (ms since the start) each appeared at.
@@ -119,11 +121,13 @@ class CallMatrix : public ::testing::Test {
     set(n, "IDFlash", ms / 100 - 1);
     set(n, "Flash", QString::number(ms));
   }
-  void withoutAnnouncement(int n) {
-    ASSERT_TRUE(QFile::remove(announcement(n)));
+  void withoutAnnouncement(int n) { ASSERT_TRUE(QFile::remove(announcement(n))); }
+  QString announcement(int n) const {
+    return program_ + QStringLiteral("audio/TransC%1.wav").arg(n);
   }
-  QString announcement(int n) const { return program_ + QStringLiteral("audio/TransC%1.wav").arg(n); }
-  QString message(int n) const { return program_ + QStringLiteral("Audio/AudioCanal%1.wav").arg(n); }
+  QString message(int n) const {
+    return program_ + QStringLiteral("Audio/AudioCanal%1.wav").arg(n);
+  }
 
   // A number for channel `n`'s campaign whose far end does `behaviour` (a
   // scenario behaviour with its keys).
@@ -146,9 +150,8 @@ class CallMatrix : public ::testing::Test {
       for (const auto& [n, numbers] : campaigns_) {
         const QString file = dir_.file(QStringLiteral("numbers%1.txt").arg(n));
         testing::writeFile(file, numbers.join('\n').toUtf8());
-        CampaignGenerator generator((*db).get(), [&](int channel, const QString& name) {
-          set(channel, "Campanha", name);
-        });
+        CampaignGenerator generator(
+            (*db).get(), [&](int channel, const QString& name) { set(channel, "Campanha", name); });
         CampaignRequest request{file, campaignOf(n), {}};
         request.channels.at(n - 1) = true;
         ASSERT_EQ(generator.generate(request, kDay).kind, CampaignOutcome::Kind::Generated);
@@ -177,8 +180,7 @@ class CallMatrix : public ::testing::Test {
       call.channel = truth.channel;
       ++call.calls;
       call.truth = truth;
-      call.offHookAt = kStart.msecsTo(
-          QDateTime::fromString(truth.offHookAt, Qt::ISODateWithMs));
+      call.offHookAt = kStart.msecsTo(QDateTime::fromString(truth.offHookAt, Qt::ISODateWithMs));
       const auto i = static_cast<size_t>(truth.channel - 1);
       call.labels = std::move(labels.at(i));
       call.colours = std::move(colours.at(i));
@@ -309,7 +311,8 @@ TEST_F(CallMatrix, EveryChannelClassifiesWhatHappenedOnItsLine) {
     toques[n] = 1 + (n - 1) % 3;
     set(n, "Toques", toques[n]);
     for (size_t k = 0; k < outcomes.size(); ++k) {
-      const auto& [outcome, behaviour] = outcomes.at((k + static_cast<size_t>(n)) % outcomes.size());
+      const auto& [outcome, behaviour] =
+          outcomes.at((k + static_cast<size_t>(n)) % outcomes.size());
       outcomeOf[dial(n, QString(behaviour).replace("%1", QString::number(toques[n])))] = outcome;
     }
   }
@@ -431,7 +434,8 @@ TEST_F(CallMatrix, TransferModesFlashAndDialTheExtension) {
     EXPECT_TRUE(c.showed(label::kTransferring));
     // The message, 250 ms of wait, the announcement when there is one.
     const int64_t toTransfer = lengthMs(message(k.channel)) + 250 + (k.announcement ? ann : 0);
-    const int64_t transferAt = Call::span(c.labelAt(label::kPlaying), c.labelAt(label::kTransferring));
+    const int64_t transferAt =
+        Call::span(c.labelAt(label::kPlaying), c.labelAt(label::kTransferring));
     EXPECT_GE(transferAt, toTransfer - 100);
     EXPECT_LE(transferAt, toTransfer + 300);
     const int64_t flashToOnHook = Call::span(t.flashAtMs, t.onHookAtMs);
@@ -556,12 +560,12 @@ TEST_F(CallMatrix, ScriptKeysStoreOptionsAndRepeatTheMessage) {
     bool confirmed;
   };
   const std::vector<Case> options = {
-      {1, "1", "SIM", true},          {1, "2", "NÃO QUERO", false},
-      {1, "3", "", false},            {5, "5", "ÓTIMO", false},
-      {5, "3", "RUIM", true},         {5, "1", "", false},
+      {1, "1", "SIM", true},    {1, "2", "NÃO QUERO", false}, {1, "3", "", false},
+      {5, "5", "ÓTIMO", false}, {5, "3", "RUIM", true},       {5, "1", "", false},
   };
   std::vector<std::pair<QString, Case>> dialed;
-  for (const Case& k : options) dialed.emplace_back(dial(k.channel, "answer rings=1 keys=" + k.keys), k);
+  for (const Case& k : options)
+    dialed.emplace_back(dial(k.channel, "answer rings=1 keys=" + k.keys), k);
   const QString repeated = dial(3, "answer rings=1 keys=0");
   const QString nine = dial(3, "answer rings=1 keys=9");
   ASSERT_NO_FATAL_FAILURE(run());
@@ -596,8 +600,10 @@ TEST_F(CallMatrix, ScriptKeysStoreOptionsAndRepeatTheMessage) {
   EXPECT_EQ(again.colours, (std::vector<int>{ChannelView::kColourGreen, ChannelView::kColourRed}));
   const int64_t messageMs = lengthMs(message(3));
   // Key 1 s after the message, the message again, the 4 s wait.
-  EXPECT_GE(Call::span(again.truth.messageEndedAtMs, again.truth.onHookAtMs), 1000 + messageMs + 3000);
-  EXPECT_LE(Call::span(again.truth.messageEndedAtMs, again.truth.onHookAtMs), 1000 + messageMs + 5500);
+  EXPECT_GE(Call::span(again.truth.messageEndedAtMs, again.truth.onHookAtMs),
+            1000 + messageMs + 3000);
+  EXPECT_LE(Call::span(again.truth.messageEndedAtMs, again.truth.onHookAtMs),
+            1000 + messageMs + 5500);
   const Call& ignored = call(nine);
   EXPECT_EQ(status(nine), calldb::kStatusAnswered);
   EXPECT_FALSE(ignored.truth.flashAtMs);
@@ -689,7 +695,8 @@ TEST_F(CallMatrix, PartyRecordingEndsOnSilenceTimeLimitOrHangUp) {
     // stops, before the release. Every other end shows it only with the
     // release, at the on-hook, so the call's last label is "Gravando".
     ASSERT_FALSE(c.labels.empty());
-    EXPECT_EQ(c.labels.back().second, k.end == BusyAfterHangUp ? label::kWaiting : label::kRecording);
+    EXPECT_EQ(c.labels.back().second,
+              k.end == BusyAfterHangUp ? label::kWaiting : label::kRecording);
 
     const std::vector<RecordingRow> rows = recordingsOf(n);
     ASSERT_EQ(rows.size(), 1u);

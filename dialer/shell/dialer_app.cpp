@@ -108,9 +108,11 @@ void DialerApp::buildSimulation(const Options& options) {
   }
   sim::ExchangeOptions exchangeOptions;
   exchangeOptions.espeak = options.partySpeech;
-  exchange_ = std::make_unique<sim::VirtualExchange>(scheduler_, std::move(*scenario), exchangeOptions);
+  exchange_ =
+      std::make_unique<sim::VirtualExchange>(scheduler_, std::move(*scenario), exchangeOptions);
   exchange_->attachLines(*simPort_);
-  for (int n = 1; n <= kChannelCount; ++n) exchange_->attachAudio(n, audio_->simulated(n)->farEnd());
+  for (int n = 1; n <= kChannelCount; ++n)
+    exchange_->attachAudio(n, audio_->simulated(n)->farEnd());
   if (!options.truthFile.isEmpty()) {
     if (Status s = exchange_->openTruth(options.truthFile); !s && errorOutput_) {
       errorOutput_(QStringLiteral("doruzudo: %1").arg(s.message()));
@@ -131,7 +133,8 @@ void DialerApp::buildEngine() {
   }
   // Recordings go to the folders of the start-up day, in the format read then.
   const ProgramValues& values = core_->values();
-  recorder_->setDay({values.RecordingsRoot, values.today.year, values.today.month, values.today.day});
+  recorder_->setDay(
+      {values.RecordingsRoot, values.today.year, values.today.month, values.today.day});
   recorder_->setFormat(core_->general().TipoArquivo, core_->general().SampleRate);
   env.recorder = recorder_.get();
   env.database = [this] { return database_.database().get(); };
@@ -148,8 +151,12 @@ void DialerApp::buildEngine() {
   engine_ = std::make_unique<Engine>(std::move(env));
 }
 
-bool DialerApp::start() { return core_->FormCreate(); }
+bool DialerApp::start() {
+  return core_->FormCreate();
+}
 
-void DialerApp::stop() { core_->FormDestroy(); }
+void DialerApp::stop() {
+  core_->FormDestroy();
+}
 
 }  // namespace doruzudo

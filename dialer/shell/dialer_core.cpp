@@ -34,7 +34,9 @@ DialerCore::DialerCore(Scheduler& scheduler, EventLog& log, SettingsStore& store
   });
 }
 
-DialerCore::~DialerCore() { scheduler_.setErrorSink(nullptr); }
+DialerCore::~DialerCore() {
+  scheduler_.setErrorSink(nullptr);
+}
 
 void DialerCore::EventoErro(const QString& sender, const QString& message) {
   try {
@@ -42,7 +44,8 @@ void DialerCore::EventoErro(const QString& sender, const QString& message) {
     const QString first = cr >= 0 ? message.left(cr + 1) : message;
     const QDateTime now = scheduler_.now();
     const QString line = formatDate(now.date()) + QLatin1Char(' ') + formatTime(now.time()) +
-                         QLatin1Char(' ') + first + QStringLiteral(" - Controle: ") + focusedControl_;
+                         QLatin1Char(' ') + first + QStringLiteral(" - Controle: ") +
+                         focusedControl_;
     if (services_.errorOutput) services_.errorOutput(line);
   } catch (...) {
   }
@@ -113,8 +116,9 @@ int DialerCore::readIntText(const QString& name) {
 
 void DialerCore::writeDefault(const QString& name, const QString& text) {
   if (!key_) {
-    throw StartupReadError(name, QStringLiteral("Failed to set data for '%1': the key %2 does not exist")
-                                     .arg(name, SettingsStore::kConfigKey));
+    throw StartupReadError(name,
+                           QStringLiteral("Failed to set data for '%1': the key %2 does not exist")
+                               .arg(name, SettingsStore::kConfigKey));
   }
   strict(name, [&] { key_->writeString(name, text); });
 }

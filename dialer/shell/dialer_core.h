@@ -111,15 +111,15 @@ class DialerCore {
   void writeDefault(const QString& name, const QString& text);
 
   void runSteps();
-  void stepFolders();            // 8 to 10
-  void stepSpeechControls();     // 15
-  void stepMessageEditors();     // 16 to 23
-  void stepDatesAndMenus();      // 24 to 28
-  void stepMailAndWindows();     // 29 to 31
-  void stepPeriods();            // 32 to 33
-  void stepChannelValues();      // 34 to 41
-  void stepGeneralValues();      // 42 to 49
-  void stepConnect();            // 50 to 54
+  void stepFolders();         // 8 to 10
+  void stepSpeechControls();  // 15
+  void stepMessageEditors();  // 16 to 23
+  void stepDatesAndMenus();   // 24 to 28
+  void stepMailAndWindows();  // 29 to 31
+  void stepPeriods();         // 32 to 33
+  void stepChannelValues();   // 34 to 41
+  void stepGeneralValues();   // 42 to 49
+  void stepConnect();         // 50 to 54
 
   Scheduler& scheduler_;
   EventLog& log_;

@@ -25,9 +25,9 @@ Folders Folders::fromEnvironment() {
 }
 
 QString monthName(int month) {
-  static const char* const kNames[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
-                                       "Maio",    "Junho",     "Julho",    "Agosto",
-                                       "Setembro", "Outubro",  "Novembro", "Dezembro"};
+  static const char* const kNames[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                       "Maio",     "Junho",     "Julho",    "Agosto",
+                                       "Setembro", "Outubro",   "Novembro", "Dezembro"};
   if (month < 1 || month > 12) return QString();
   return QString::fromUtf8(kNames[month - 1]);
 }

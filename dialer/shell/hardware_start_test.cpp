@@ -13,7 +13,8 @@ TEST(HardwareStart, BindsLogsPutsBoundLinesOnHookAndStartsTheEngineEvenWithoutSo
   LinePortSim port(scheduler, {2, 5});  // units only on channels 2 and 5
   scheduler.runDue();
   std::vector<QString> order;
-  HardwareStart start{port, log, [&](std::function<void(bool)> done) {
+  HardwareStart start{port, log,
+                      [&](std::function<void(bool)> done) {
                         order.push_back("audio");
                         done(false);
                       },
@@ -21,8 +22,8 @@ TEST(HardwareStart, BindsLogsPutsBoundLinesOnHookAndStartsTheEngineEvenWithoutSo
   start.run();
   QStringList messages;
   for (const QString& line : log.lines()) messages << line.section(" - ", 2);
-  EXPECT_EQ(messages, QStringList({"Quorix Doruzudo inicializado com sucesso.", "Inicializando os Canais...",
-                                   "Nenhum canal foi localizado."}));
+  EXPECT_EQ(messages, QStringList({"Quorix Doruzudo inicializado com sucesso.",
+                                   "Inicializando os Canais...", "Nenhum canal foi localizado."}));
   EXPECT_EQ(order, (std::vector<QString>{"audio", "engine"}));
   ASSERT_EQ(port.reports().size(), 2u);
   EXPECT_EQ(port.reports()[0].channel, 2);

@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!instance.listen([] {})) {
-    print(stderr, QStringLiteral("doruzudo: cannot claim the instance socket %1").arg(instance.name()));
+    print(stderr,
+          QStringLiteral("doruzudo: cannot claim the instance socket %1").arg(instance.name()));
   }
 
   auto store = SettingsStore::openDefault();

@@ -52,8 +52,8 @@ class Rehearsal : public ::testing::Test {
     QDir().mkpath(dbFolder());
     auto db = CallDatabase::open(dbFolder());
     ASSERT_TRUE(db.ok());
-    CampaignGenerator generator((*db).get(),
-                                [&](int n, const QString& name) { setChannel("Campanha", n, name); });
+    CampaignGenerator generator(
+        (*db).get(), [&](int n, const QString& name) { setChannel("Campanha", n, name); });
     CampaignRequest request{dir.file("numbers.txt"), kCampaign, {}};
     request.channels.fill(true);
     ASSERT_EQ(generator.generate(request, QDate(2026, 3, 25)).kind,
@@ -70,13 +70,14 @@ class Rehearsal : public ::testing::Test {
     options.simulateScenario = QString(DORUZUDO_SOURCE_DIR "/share/demo/scenario.txt");
     options.partySpeech = false;
     dialer = std::make_unique<DialerApp>(scheduler, *store, std::move(options));
-    dialer->log().addObserver({[&](const QString& line) {
-                                 logged << line;
-                                 if (line.endsWith("Executanto nova tentativa de discagem na lista.")) {
-                                   passStarts.push_back(scheduler.now());
-                                 }
-                               },
-                               {}});
+    dialer->log().addObserver(
+        {[&](const QString& line) {
+           logged << line;
+           if (line.endsWith("Executanto nova tentativa de discagem na lista.")) {
+             passStarts.push_back(scheduler.now());
+           }
+         },
+         {}});
     ASSERT_TRUE(dialer->start());
     dialer->exchange()->setCallEnded([&](const sim::CallTruth& call) { calls.push_back(call); });
     while (!(dialer->engineStarted() && dialer->engine()->allStopped())) {
@@ -167,7 +168,8 @@ TEST_F(Rehearsal, FailuresOnTheWayLoseNoNumberAndNoRecording) {
       unplugged = lines.unitStatus(7).path;
       lines.bus().unplug(unplugged);
     }
-    if (now >= 6 * minute && lines.unitStatus(7).candidates == 1) lines.bus().plugUnit(7, unplugged);
+    if (now >= 6 * minute && lines.unitStatus(7).candidates == 1)
+      lines.bus().plugUnit(7, unplugged);
   });
   ASSERT_TRUE((*faults)->arm(false).ok());
   EXPECT_GT((*faults)->bursts(), 5);

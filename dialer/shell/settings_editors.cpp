@@ -10,7 +10,9 @@
 namespace doruzudo {
 namespace {
 
-const QString& key() { return SettingsStore::kConfigKey; }
+const QString& key() {
+  return SettingsStore::kConfigKey;
+}
 
 QString digitValue(const char* base, int k, int n) {
   return QString::fromLatin1(base) + QString::number(k) + QStringLiteral("C") + QString::number(n);
@@ -20,14 +22,22 @@ QString digitValue(const char* base, int k, int n) {
 
 QString actionWord(int index, int channel) {
   switch (index) {
-    case 0: return QStringLiteral("SIM");
-    case 1: return QStringLiteral("NÃO");
-    case 2: return QStringLiteral("Disque Opnião");
-    case 3: return QStringLiteral("NoveC%1").arg(channel);
-    case 4: return QStringLiteral("ConsBloqueioC%1").arg(channel);
-    case 5: return QStringLiteral("Contato");
-    case 6: return QStringLiteral("PesqOpniao");
-    default: return QString();
+    case 0:
+      return QStringLiteral("SIM");
+    case 1:
+      return QStringLiteral("NÃO");
+    case 2:
+      return QStringLiteral("Disque Opnião");
+    case 3:
+      return QStringLiteral("NoveC%1").arg(channel);
+    case 4:
+      return QStringLiteral("ConsBloqueioC%1").arg(channel);
+    case 5:
+      return QStringLiteral("Contato");
+    case 6:
+      return QStringLiteral("PesqOpniao");
+    default:
+      return QString();
   }
 }
 
@@ -309,13 +319,15 @@ void SettingsEditors::cbTipoInicioClick(bool checked) {
 void SettingsEditors::edHoraIniChange(int k, const QString& text) {
   generalEditors_.edHoraIni.at(k - 1) = text;
   write(QStringLiteral("HoraIni%1").arg(k), text);
-  if (const auto t = parseTime(text + QStringLiteral(":00"))) general_.HoraWindows.at(k - 1).start = *t;
+  if (const auto t = parseTime(text + QStringLiteral(":00")))
+    general_.HoraWindows.at(k - 1).start = *t;
 }
 
 void SettingsEditors::edHoraFimChange(int k, const QString& text) {
   generalEditors_.edHoraFim.at(k - 1) = text;
   write(QStringLiteral("HoraFim%1").arg(k), text);
-  if (const auto t = parseTime(text + QStringLiteral(":59"))) general_.HoraWindows.at(k - 1).end = *t;
+  if (const auto t = parseTime(text + QStringLiteral(":59")))
+    general_.HoraWindows.at(k - 1).end = *t;
 }
 
 void SettingsEditors::edSendToChange(const QString& text) {

@@ -39,8 +39,8 @@ struct ChannelEditors {
   bool flashAndRamalEnabled = true;
   std::array<bool, 3> digitEnabled{false, false, false};
   bool edPathVisible = true, edPathTextoVisible = true;
-  QString lbPath;      // "Arquivo de Áudio" / "Arquivo de Texto"
-  QString lbArquivo;   // the message file shown on the page "Principal"
+  QString lbPath;     // "Arquivo de Áudio" / "Arquivo de Texto"
+  QString lbArquivo;  // the message file shown on the page "Principal"
 };
 
 // The general editors (page "Opções", e-mail page, header labels).
@@ -64,12 +64,12 @@ class SettingsEditors {
  public:
   // What a change reaches outside the settings.
   struct Hooks {
-    std::function<void(int channel, int rings)> setRingCount;   // cbToques
-    std::function<void(const QString& folder)> reconnectDatabase;  // edPathBD
+    std::function<void(int channel, int rings)> setRingCount;        // cbToques
+    std::function<void(const QString& folder)> reconnectDatabase;    // edPathBD
     std::function<void(const QString& root)> recordingsRootChanged;  // edPathArquivos
-    std::function<void(int channel, int rate)> applyRate;        // tbRate
-    std::function<void(int channel, int volume)> applyVolume;    // tbVolume
-    std::function<void(bool on)> writeAutostart;                 // cbIniciaWindows
+    std::function<void(int channel, int rate)> applyRate;            // tbRate
+    std::function<void(int channel, int volume)> applyVolume;        // tbVolume
+    std::function<void(bool on)> writeAutostart;                     // cbIniciaWindows
   };
 
   SettingsEditors(SettingsStore& store, std::array<ChannelSettings, kChannelCount>& channels,

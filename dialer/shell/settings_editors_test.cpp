@@ -14,8 +14,9 @@ class SettingsEditorsTest : public ::testing::Test {
   std::array<ChannelSettings, kChannelCount> channels;
   GeneralSettings general;
   std::vector<std::pair<int, int>> ringCounts;
-  SettingsEditors editors{*store, channels, general,
-                          SettingsEditors::Hooks{[this](int n, int r) { ringCounts.emplace_back(n, r); }}};
+  SettingsEditors editors{*store, channels, general, SettingsEditors::Hooks{[this](int n, int r) {
+                            ringCounts.emplace_back(n, r);
+                          }}};
 
   SettingsKey key() { return *store->openKey(SettingsStore::kConfigKey); }
 };
@@ -107,9 +108,11 @@ TEST_F(SettingsEditorsTest, AFailedWriteLeavesTheValueInMemoryAsItWas) {
   {
     auto db = sql::Database::open(store->fileName());
     ASSERT_TRUE(db.ok());
-    ASSERT_TRUE((*db)->exec("CREATE TRIGGER refuse BEFORE UPDATE ON vals WHEN NEW.folded = 'ramalc4' "
-                            "BEGIN SELECT RAISE(ABORT, 'read-only'); END;")
-                    .ok());
+    ASSERT_TRUE(
+        (*db)
+            ->exec("CREATE TRIGGER refuse BEFORE UPDATE ON vals WHEN NEW.folded = 'ramalc4' "
+                   "BEGIN SELECT RAISE(ABORT, 'read-only'); END;")
+            .ok());
   }
   EXPECT_THROW(editors.edRamalChange(4, "3005"), SettingsError);
   EXPECT_EQ(editors.channel(4).edRamal, "3005");  // the editor shows what was typed

@@ -15,7 +15,9 @@ SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
   if (name_.isEmpty()) name_ = QStringLiteral("TMainFormDisca-%1").arg(::getuid());
 }
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() {
+  server_.close();
+}
 
 bool SingleInstance::notifyRunning() {
   QLocalSocket socket;

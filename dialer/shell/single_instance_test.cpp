@@ -16,7 +16,8 @@ TEST(SingleInstance, ALaterStartFindsTheFirstAndAsksItToShowItself) {
   int shows = 0;
   ASSERT_TRUE(first.listen([&] { ++shows; }));
   EXPECT_TRUE(later.notifyRunning());
-  for (int i = 0; i < 200 && shows == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (int i = 0; i < 200 && shows == 0; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(shows, 1);
 }
 

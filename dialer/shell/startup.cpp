@@ -11,7 +11,9 @@ namespace doruzudo {
 
 namespace {
 
-QString chan(const char* base, int n) { return channelValue(base, n); }
+QString chan(const char* base, int n) {
+  return channelValue(base, n);
+}
 
 QString digitName(const char* base, int k, int n) {
   return QString::fromLatin1(base) + QString::number(k) + QStringLiteral("C") + QString::number(n);
@@ -36,7 +38,7 @@ void DialerCore::runSteps() {
   key_ = store_.openKey(SettingsStore::kConfigKey);
   stepFolders();
   values_.platform = platformInfo();  // 11
-  values_.OsKind = kOsKind;            // 14
+  values_.OsKind = kOsKind;           // 14
   stepSpeechControls();
   stepMessageEditors();
   stepDatesAndMenus();
@@ -187,7 +189,8 @@ void DialerCore::stepMailAndWindows() {
   SettingsEditors& ed = *editors_;
   GeneralEditors& g = ed.general();
   // 29: e-mail editors (text editors run their change; check boxes do not).
-  fill(g.edSendTo, readText(QStringLiteral("SendTo")), [&](const QString& v) { ed.edSendToChange(v); });
+  fill(g.edSendTo, readText(QStringLiteral("SendTo")),
+       [&](const QString& v) { ed.edSendToChange(v); });
   fill(g.edUserSMTP, readText(QStringLiteral("UserSmtp")),
        [&](const QString& v) { ed.edUserSMTPChange(v); });
   fill(g.edSenhaSMTP, readText(QStringLiteral("SenhaSmtp")),
@@ -211,7 +214,8 @@ void DialerCore::stepMailAndWindows() {
   general_.FimCampanha = g.cbFimCampanha = readBool(QStringLiteral("FimCampanha"));
   general_.CampanhaInicioManual = g.cbInicioCampanha =
       readBool(QStringLiteral("CampanhaInicioManual"));
-  general_.CampanhaPausaManual = g.cbPausaCampanha = readBool(QStringLiteral("CampanhaPausaManual"));
+  general_.CampanhaPausaManual = g.cbPausaCampanha =
+      readBool(QStringLiteral("CampanhaPausaManual"));
   // 30: start hidden.
   values_.StartHidden = general_.EstadoJanela = readBool(QStringLiteral("EstadoJanela"));
   // 31: the transfer-block windows; a value that does not convert stays 00:00:00.
@@ -290,7 +294,8 @@ void DialerCore::stepChannelValues() {
     ed.channel(n).AudioVoz = readInt(chan("IDTextoHab", n));
   }
   for (int n = 1; n <= kChannelCount; ++n) {  // 37: the speech text
-    fill(ed.channel(n).Memo, readText(chan("Texto", n)), [&](const QString& v) { ed.MemoChange(n, v); });
+    fill(ed.channel(n).Memo, readText(chan("Texto", n)),
+         [&](const QString& v) { ed.MemoChange(n, v); });
     channels_[n - 1].Texto = ed.channel(n).Memo;
   }
   for (int n = 1; n <= kChannelCount; ++n) {  // 38: the rest of the channel's values
@@ -333,7 +338,8 @@ void DialerCore::stepGeneralValues() {
   SettingsEditors& ed = *editors_;
   GeneralEditors& g = ed.general();
   // 42: company data in the editors and the header.
-  fill(g.edContato, readText(QStringLiteral("Contato")), [&](const QString& v) { ed.edContatoChange(v); });
+  fill(g.edContato, readText(QStringLiteral("Contato")),
+       [&](const QString& v) { ed.edContatoChange(v); });
   g.lbContato = readText(QStringLiteral("Contato"));
   g.lbEmpresa = readText(QStringLiteral("Empresa"));
   fill(g.edEmpresa, g.lbEmpresa, [&](const QString& v) { ed.edEmpresaChange(v); });

@@ -49,10 +49,11 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, ASeededStoreStartsWithDefaultsFoldersAndTheLogLinesInOrder) {
   ASSERT_TRUE(start());
   const QString home = dir.path() + "/home/";
-  EXPECT_EQ(log.lines(), QStringList({"25/03/2011 - 14:07:09 - ",
-                                      "25/03/2011 - 14:07:09 - Não foi possível se conectar ao banco de dados.",
-                                      "25/03/2011 - 14:07:09 - Não foi possível carregar gravações não ouvidas.",
-                                      "25/03/2011 - 14:07:09 - Localizando Hardware, aguarde..."}));
+  EXPECT_EQ(log.lines(),
+            QStringList({"25/03/2011 - 14:07:09 - ",
+                         "25/03/2011 - 14:07:09 - Não foi possível se conectar ao banco de dados.",
+                         "25/03/2011 - 14:07:09 - Não foi possível carregar gravações não ouvidas.",
+                         "25/03/2011 - 14:07:09 - Localizando Hardware, aguarde..."}));
   EXPECT_EQ(key().readString("PathGravacoes"), home + "Gravações/");
   EXPECT_TRUE(QFileInfo(home + "Gravações/2011/Março/25").isDir());
   EXPECT_TRUE(QFileInfo(home + "Doruzudo/Audio Novo").isDir());
@@ -92,13 +93,20 @@ TEST_F(StartupTest, AFailingStrictReadEndsTheSequenceSilentlyAndNamesTheValue) {
     const char* value;
     const char* error;
   } cases[] = {
-      {[](SettingsKey& k) { k.deleteValue("ToquesC3"); }, "ToquesC3", "Failed to get data for 'ToquesC3'"},
-      {[](SettingsKey& k) { k.writeString("RateC2", "3"); }, "RateC2", "Invalid data type for 'RateC2'"},
-      {[](SettingsKey& k) { k.writeString("iniwin", "sim"); }, "iniwin", "'sim' is not a valid boolean value"},
-      {[](SettingsKey& k) { k.writeString("DataIniC2", ""); }, "DataIniC2", "'' is not a valid date"},
-      {[](SettingsKey& k) { k.writeString("PortaSmtp", "x25"); }, "PortaSmtp", "'x25' is not a valid integer value"},
-      {[](SettingsKey& k) { k.writeString("FlashC5", "300ms"); }, "FlashC5", "'300ms' is not a valid integer value"},
-      {[](SettingsKey& k) { k.deleteValue("HotKey"); }, "HotKey", "Failed to get data for 'HotKey'"},
+      {[](SettingsKey& k) { k.deleteValue("ToquesC3"); }, "ToquesC3",
+       "Failed to get data for 'ToquesC3'"},
+      {[](SettingsKey& k) { k.writeString("RateC2", "3"); }, "RateC2",
+       "Invalid data type for 'RateC2'"},
+      {[](SettingsKey& k) { k.writeString("iniwin", "sim"); }, "iniwin",
+       "'sim' is not a valid boolean value"},
+      {[](SettingsKey& k) { k.writeString("DataIniC2", ""); }, "DataIniC2",
+       "'' is not a valid date"},
+      {[](SettingsKey& k) { k.writeString("PortaSmtp", "x25"); }, "PortaSmtp",
+       "'x25' is not a valid integer value"},
+      {[](SettingsKey& k) { k.writeString("FlashC5", "300ms"); }, "FlashC5",
+       "'300ms' is not a valid integer value"},
+      {[](SettingsKey& k) { k.deleteValue("HotKey"); }, "HotKey",
+       "Failed to get data for 'HotKey'"},
   };
   for (const auto& c : cases) {
     testing::TempDir fresh;
@@ -187,7 +195,8 @@ TEST_F(StartupTest, StartHiddenAndTheAutostartEntryFollowTheStore) {
   const QByteArray entry = testing::readFile(dir.path() + "/autostart/doruzudo.desktop");
   EXPECT_TRUE(entry.contains("Exec=\"" + (dir.path() + "/bin/doruzudo").toUtf8() + "\""));
   core->editors().cbIniciaWindowsClick(false);
-  EXPECT_TRUE(testing::readFile(dir.path() + "/autostart/doruzudo.desktop").contains("Hidden=true"));
+  EXPECT_TRUE(
+      testing::readFile(dir.path() + "/autostart/doruzudo.desktop").contains("Hidden=true"));
   EXPECT_EQ(k.readString("iniwin"), "0");
 }
 
@@ -199,8 +208,10 @@ TEST_F(StartupTest, TheErrorHandlerKeepsTheFirstLineAndNamesTheFocusedControl) {
   });
   t->start();
   scheduler.advance(2000);
-  EXPECT_EQ(errors, QStringList({"25/03/2011 14:07:10 Failed to set data for 'RamalC4'\r - Controle: edRamalC4",
-                                 "25/03/2011 14:07:11 Failed to set data for 'RamalC4'\r - Controle: edRamalC4"}));
+  EXPECT_EQ(errors,
+            QStringList(
+                {"25/03/2011 14:07:10 Failed to set data for 'RamalC4'\r - Controle: edRamalC4",
+                 "25/03/2011 14:07:11 Failed to set data for 'RamalC4'\r - Controle: edRamalC4"}));
   EXPECT_TRUE(t->enabled());
   EXPECT_EQ(log.lineCount(), 4);  // nothing reached the operator's log
 }
