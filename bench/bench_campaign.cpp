@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,13 +32,14 @@
 #include <set>
 
 #include "common/call_database.h"
+#include "common/command_line.h"
 #include "common/manual_scheduler.h"
 #include "common/reg_file.h"
 #include "common/settings_store.h"
 #include "dialer/campaigns/campaign_generator.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/channel_audio_sim.h"
-#include "dialer/line/line_port_sim.h"
+#include "dialer/line/audio/channel_audio_sim.h"
+#include "dialer/line/hid/line_port_sim.h"
 #include "dialer/shell/dialer_app.h"
 #include "sim/classification.h"
 #include "sim/database_faults.h"
@@ -321,33 +323,37 @@ int main(int argc, char** argv) {
   RunOptions base;
   int faultNumbers = 10000;
   QStringList noise = {"-60", "-40", "-30"};
-  const QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    const QString value = i + 1 < args.size() ? args[i + 1] : QString();
-    if (args[i] == "--help" || args[i] == "-h") {
-      std::printf(
+  QTextStream out(stdout), err(stderr);
+  CommandLine line(
+      QStringLiteral("bench-campaign"),
+      QStringLiteral(
           "Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]\n"
           "                      [--tones PLAN]\n"
           "Dials a mixed campaign on eight simulated lines at each noise level, then a\n"
-          "long one with faults injected, and prints accuracy, losses and speed.\n");
-      return 0;
-    }
-    if (args[i] == "--numbers")
-      base.numbers = value.toInt(), ++i;
-    else if (args[i] == "--fault-numbers")
-      faultNumbers = value.toInt(), ++i;
-    else if (args[i] == "--noise")
-      noise = value.split(',', Qt::SkipEmptyParts), ++i;
-    else if (args[i] == "--seed")
-      base.seed = value.toULongLong(), ++i;
-    else if (args[i] == "--tones")
-      base.tones = value, ++i;
-    else {
-      std::fprintf(stderr, "bench-campaign: unknown argument %s (see --help)\n",
-                   qPrintable(args[i]));
-      return 2;
-    }
+          "long one with faults injected, and prints accuracy, losses and speed.\n"));
+  for (const char* name : {"numbers", "fault-numbers", "noise", "seed", "tones"}) {
+    line.addValue(QString::fromLatin1(name));
   }
+  if (const auto rc = line.parse(app.arguments().mid(1), out, err)) return *rc;
+  if (!line.positional().isEmpty()) {
+    return line.usageError(QStringLiteral("unexpected '%1'").arg(line.positional()[0]), err);
+  }
+  bool ok = true;
+  const auto number = [&](const char* name, auto fallback) {
+    if (!line.isSet(QString::fromLatin1(name))) return fallback;
+    bool converted = false;
+    const auto value = line.value(QString::fromLatin1(name)).toLongLong(&converted);
+    ok = ok && converted && value >= 0;
+    return static_cast<decltype(fallback)>(value);
+  };
+  base.numbers = number("numbers", base.numbers);
+  faultNumbers = number("fault-numbers", faultNumbers);
+  base.seed = number("seed", base.seed);
+  if (!ok) return line.usageError(QStringLiteral("a count or seed is not a whole number"), err);
+  if (line.isSet(QStringLiteral("noise"))) {
+    noise = line.value(QStringLiteral("noise")).split(',', Qt::SkipEmptyParts);
+  }
+  if (line.isSet(QStringLiteral("tones"))) base.tones = line.value(QStringLiteral("tones"));
   for (const QString& level : noise) {
     RunOptions run = base;
     run.noise = level.toDouble();

@@ -15,11 +15,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "common/call_database.h"
+#include "common/command_line.h"
 #include "dialer/campaigns/campaign_generator.h"
 
 using namespace doruzudo;
@@ -115,6 +117,15 @@ double steps(CallDatabase& db, const QString& campaign, const QDate& day) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  QTextStream out(stdout), err(stderr);
+  CommandLine line(QStringLiteral("bench-database"),
+                   QStringLiteral("Usage: bench-database\n"
+                                  "Measures campaign generation and the next-number step on\n"
+                                  "large campaigns against baselines run alongside.\n"));
+  if (const auto rc = line.parse(app.arguments().mid(1), out, err)) return *rc;
+  if (!line.positional().isEmpty()) {
+    return line.usageError(QStringLiteral("unexpected '%1'").arg(line.positional()[0]), err);
+  }
   QTemporaryDir dir;
   if (!dir.isValid()) die(QStringLiteral("no temporary folder"));
   const QString numbers = dir.filePath(QStringLiteral("numeros.txt"));

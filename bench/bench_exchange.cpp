@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "common/call_database.h"
+#include "common/command_line.h"
 #include "common/manual_scheduler.h"
 #include "common/reg_file.h"
 #include "common/settings_store.h"
@@ -26,11 +28,23 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int minutes = 60;
   int numbers = 3000;
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == "--minutes") minutes = args[i + 1].toInt();
-    if (args[i] == "--numbers") numbers = args[i + 1].toInt();
+  QTextStream out(stdout), err(stderr);
+  CommandLine line(QStringLiteral("bench-exchange"),
+                   QStringLiteral("Usage: bench-exchange [--minutes M] [--numbers N]\n"
+                                  "Dials N numbers on eight simulated lines for M minutes of\n"
+                                  "virtual time and prints the speed against the clock.\n"));
+  line.addValue(QStringLiteral("minutes"));
+  line.addValue(QStringLiteral("numbers"));
+  if (const auto rc = line.parse(app.arguments().mid(1), out, err)) return *rc;
+  bool ok = line.positional().isEmpty();
+  for (auto [name, target] : {std::pair{"minutes", &minutes}, std::pair{"numbers", &numbers}}) {
+    bool converted = true;
+    if (line.isSet(QString::fromLatin1(name))) {
+      *target = line.value(QString::fromLatin1(name)).toInt(&converted);
+    }
+    ok = ok && converted && *target > 0;
   }
+  if (!ok) return line.usageError(QStringLiteral("--minutes and --numbers take counts"), err);
   QTemporaryDir dir;
   const QString home = dir.path() + "/home/";
   auto store = SettingsStore::open(dir.filePath("settings.db"));

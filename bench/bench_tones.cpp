@@ -32,10 +32,11 @@ extern "C" {
 }
 // clang-format on
 
-#include "dialer/line/dtmf_detector.h"
-#include "dialer/line/signal_synth.h"
-#include "dialer/line/speech_synth.h"
-#include "dialer/line/tone_decoder.h"
+#include "common/command_line.h"
+#include "dialer/line/speech/speech_synth.h"
+#include "dialer/line/tones/dtmf_detector.h"
+#include "dialer/line/tones/signal_synth.h"
+#include "dialer/line/tones/tone_decoder.h"
 
 using namespace doruzudo;
 using synth::Signal;
@@ -818,12 +819,26 @@ void benchThroughput() {
 
 int main(int argc, char** argv) {
   g_reps = 4;
-  const char* only = nullptr;  // --only SECTION
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--quick")) g_reps = 1;
-    if (!std::strcmp(argv[i], "--debug")) g_debug = true;
-    if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QTextStream out(stdout), err(stderr);
+  doruzudo::CommandLine line(
+      QStringLiteral("bench-tones"),
+      QStringLiteral("Usage: bench-tones [--quick] [--only SECTION] [--debug]\n"
+                     "--quick: fewer repetitions; SECTION: snr, durations, dropouts, offsets,\n"
+                     "twist, latency, cadences, frequency, background, silence, talkoff,\n"
+                     "talkdown, speech, throughput, profile; --debug: every miss and false key\n"));
+  line.addFlag(QStringLiteral("quick"));
+  line.addFlag(QStringLiteral("debug"));
+  line.addValue(QStringLiteral("only"));
+  if (const auto rc = line.parse(args, out, err)) return *rc;
+  if (!line.positional().isEmpty()) {
+    return line.usageError(QStringLiteral("unexpected '%1'").arg(line.positional()[0]), err);
   }
+  if (line.isSet(QStringLiteral("quick"))) g_reps = 1;
+  g_debug = line.isSet(QStringLiteral("debug"));
+  const std::string onlyText = line.value(QStringLiteral("only")).toStdString();
+  const char* only = line.isSet(QStringLiteral("only")) ? onlyText.c_str() : nullptr;
   std::printf("bench-tones: our tone decoder against spandsp %s dtmf_rx, same signals and frames\n",
               "0.0.6");
   const std::pair<const char*, void (*)()> sections[] = {{"snr", benchSnr},

@@ -1,9 +1,11 @@
-# doruzudo_module(NAME DEPS ...)
+# doruzudo_module(NAME [PURE] DEPS ... [TEST_DEPS ...])
 # Builds every *.cpp of the calling folder except *_test.cpp and main.cpp into a
 # static library NAME, and every *_test.cpp into the test program NAME_tests.
 # New files are picked up at the next build without editing CMake files.
+# PURE: the module uses no Qt; its tests link GoogleTest alone (no Qt
+# application, no shared test helpers).
 function(doruzudo_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PURE" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -13,15 +15,26 @@ function(doruzudo_module name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    if(ARG_PURE)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
   endif()
   if(tests)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name}_tests PRIVATE ${name} doruzudo_testing ${ARG_TEST_DEPS}
-                          GTest::gtest GTest::gmock)
+    target_compile_definitions(${name}_tests PRIVATE ${DORUZUDO_SOURCE_DIR_DEFINE})
+    if(ARG_PURE)
+      set_target_properties(${name}_tests PROPERTIES AUTOMOC OFF)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest_main)
+    else()
+      target_link_libraries(${name}_tests PRIVATE ${name} doruzudo_testing ${ARG_TEST_DEPS}
+                            GTest::gtest GTest::gmock)
+    endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()

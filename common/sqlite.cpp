@@ -162,7 +162,8 @@ Transaction::Transaction(Database& db) : db_(db) {
 }
 
 Transaction::~Transaction() {
-  if (open_) db_.exec("ROLLBACK;");
+  // A failed rollback leaves SQLite to roll back when the connection closes.
+  if (open_) (void)db_.exec("ROLLBACK;");
 }
 
 Status Transaction::commit() {

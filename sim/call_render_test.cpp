@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dialer/line/signal_synth.h"
+#include "dialer/line/tones/signal_synth.h"
 #include "sim/sim_testing.h"
+#include "tests/case_names.h"
 #include "tests/testing.h"
 
 namespace doruzudo::sim {
@@ -18,6 +19,7 @@ struct PlanCase {
   double frequency, second;
   int onMs, periodMs;
 };
+DORUZUDO_PRINTS_CASE_NAME(PlanCase)
 
 class RenderedTones : public ::testing::TestWithParam<PlanCase> {};
 
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"UsRingback", "tones us\n* ring", 18, 440, 480, 2000, 6000},
                       PlanCase{"UsBusy", "tones us\nlevel -20\n* busy", 4, 480, 620, 500, 1000},
                       PlanCase{"PortugalRingback", "tones pt\n* ring", 12, 425, 0, 1000, 6000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(RenderNumber, ARenderedAnswerRingsThenTalksAtTheScenarioLevel) {
   Result<Scenario> s = parseScenario(

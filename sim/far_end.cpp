@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "dialer/line/signal_synth.h"
+#include "dialer/line/tones/signal_synth.h"
 
 namespace doruzudo::sim {
 namespace {

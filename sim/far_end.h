@@ -53,7 +53,7 @@
 #include <span>
 #include <vector>
 
-#include "dialer/line/tone_decoder.h"
+#include "dialer/line/tones/tone_decoder.h"
 #include "sim/call_truth.h"
 #include "sim/line_tone.h"
 #include "sim/party_voice.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "sim/sim_testing.h"
+#include "tests/case_names.h"
 #include "tests/testing.h"
 
 namespace doruzudo::sim {
@@ -72,6 +73,7 @@ struct NumberCase {
   const char* behaviour;
   double afterLastKeyMs;  // completion, from the start of the last key heard
 };
+DORUZUDO_PRINTS_CASE_NAME(NumberCase)
 
 class NumberCompletes : public FarEndTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the option the dialer's pause after its prefix ends the number.
         NumberCase{"UnknownLinePrefixEndsTheNumber", "0555* ring\n* noringback", "0", "", "5551234",
                    "0", "noringback", 3000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(FarEndTest, AudioNotGivenCountsAsSilenceAndKeepsTheKeysInTime) {
   start("555* ring");
@@ -211,15 +213,16 @@ TEST_F(FarEndTest, OutputDoesNotDependOnTheFrameSize) {
 }
 
 struct HangupCase {
-  const char* after;
+  const char* name;  // what the line does after the hang-up
   bool busy;
 };
+DORUZUDO_PRINTS_CASE_NAME(HangupCase)
 
 class PartyHangsUp : public FarEndTest, public ::testing::WithParamInterface<HangupCase> {};
 
 TEST_P(PartyHangsUp, AfterTheMessageThenBusyToneOrSilenceUntilOnHook) {
   start(qPrintable(QStringLiteral("* answer rings=1 talk=silent hangup=2 afterhangup=%1")
-                       .arg(QLatin1String(GetParam().after))));
+                       .arg(QLatin1String(GetParam().name))));
   far->dial(QStringLiteral("1"));
   run(2000);
   run(6000, message());
@@ -248,7 +251,8 @@ TEST_P(PartyHangsUp, AfterTheMessageThenBusyToneOrSilenceUntilOnHook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(After, PartyHangsUp,
-                         ::testing::Values(HangupCase{"busy", true}, HangupCase{"silence", false}));
+                         ::testing::Values(HangupCase{"busy", true}, HangupCase{"silence", false}),
+                         CaseName());
 
 TEST_F(FarEndTest, ASecondMessageMakesThePartySpeakAgainAndMovesTheHangup) {
   start("* answer rings=1 talk=1 hangup=4");
@@ -270,6 +274,7 @@ struct TransferCase {
   double onHookAfterLastKeyMs;
   double transferAfterLastKeyMs;
 };
+DORUZUDO_PRINTS_CASE_NAME(TransferCase)
 
 class Transfers : public FarEndTest, public ::testing::WithParamInterface<TransferCase> {};
 
@@ -304,7 +309,7 @@ TEST_P(Transfers, FlashGivesDialToneThenTheExtensionIsReported) {
 INSTANTIATE_TEST_SUITE_P(Cases, Transfers,
                          ::testing::Values(TransferCase{"OnHookBeforeTheTimeout", 2000, 2000},
                                            TransferCase{"ThreeSecondsWithoutAKey", 6000, 3000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(FarEndTest, TheExtensionRingsOnceTheTransferIsComplete) {
   start("* answer rings=0 talk=silent");

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <numeric>
 
-#include "dialer/line/signal_synth.h"
+#include "dialer/line/tones/signal_synth.h"
 
 namespace doruzudo::sim {
 namespace {

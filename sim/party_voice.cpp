@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialer/line/signal_synth.h"
-#include "dialer/line/speech_synth.h"
+#include "dialer/line/speech/speech_synth.h"
+#include "dialer/line/tones/signal_synth.h"
 
 namespace doruzudo::sim {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialer/line/signal_synth.h"
-#include "dialer/line/speech_synth.h"
+#include "dialer/line/speech/speech_synth.h"
+#include "dialer/line/tones/signal_synth.h"
 
 namespace doruzudo::sim {
 namespace {

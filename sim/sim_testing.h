@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dialer/line/signal_synth.h"
-#include "dialer/line/tone_decoder.h"
+#include "dialer/line/tones/signal_synth.h"
+#include "dialer/line/tones/tone_decoder.h"
 
 namespace doruzudo::sim::simtest {
 

@@ -1,7 +1,7 @@
 #include "sim/virtual_exchange.h"
 
-#include "dialer/line/channel_audio_sim.h"
-#include "dialer/line/line_port_sim.h"
+#include "dialer/line/audio/channel_audio_sim.h"
+#include "dialer/line/hid/line_port_sim.h"
 
 namespace doruzudo::sim {
 

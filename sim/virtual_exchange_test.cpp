@@ -6,9 +6,9 @@
 #include <QJsonObject>
 
 #include "common/manual_scheduler.h"
-#include "dialer/line/channel_audio_sim.h"
-#include "dialer/line/line_port_sim.h"
-#include "dialer/line/line_report.h"
+#include "dialer/line/audio/channel_audio_sim.h"
+#include "dialer/line/hid/line_port_sim.h"
+#include "dialer/line/hid/line_report.h"
 #include "sim/sim_testing.h"
 #include "tests/testing.h"
 
@@ -75,11 +75,11 @@ class ExchangeTest : public ::testing::Test {
 TEST_F(ExchangeTest, DialedKeysGetTheScenarioBusyToneAndTheCallIsWrittenDown) {
   start("5551234 busy\n* ring");
   scheduler.advance(1000);
-  port.Hid_Write(1, LineCommand::OffHook);
+  ASSERT_TRUE(port.Hid_Write(1, LineCommand::OffHook).ok());
   scheduler.advance(1000);
   play(1, simtest::dtmf("5551234"));
   scheduler.advance(1200 + 2500);
-  port.Hid_Write(1, LineCommand::OnHook);
+  ASSERT_TRUE(port.Hid_Write(1, LineCommand::OnHook).ok());
   scheduler.advance(100);
 
   int busy = 0;
@@ -103,14 +103,14 @@ TEST_F(ExchangeTest, DialedKeysGetTheScenarioBusyToneAndTheCallIsWrittenDown) {
 
 TEST_F(ExchangeTest, AFlashThroughTheLineUnitLeadsToATransferOnThatChannel) {
   start("* answer rings=0 talk=silent");
-  port.Hid_Write(2, LineCommand::OffHook);
+  ASSERT_TRUE(port.Hid_Write(2, LineCommand::OffHook).ok());
   play(2, simtest::dtmf("1"));
   scheduler.advance(3500);  // complete and answered
   ASSERT_TRUE(port.flash(2, QStringLiteral("$2A")).ok());
   scheduler.advance(500 + 3000);  // the dialer's wait for the PBX
   play(2, simtest::dtmf("25"));
   scheduler.advance(2500);
-  port.Hid_Write(2, LineCommand::OnHook);
+  ASSERT_TRUE(port.Hid_Write(2, LineCommand::OnHook).ok());
   scheduler.advance(100);
 
   ASSERT_EQ(transfers.size(), 1u);
@@ -126,9 +126,9 @@ TEST_F(ExchangeTest, AFlashThroughTheLineUnitLeadsToATransferOnThatChannel) {
 
 TEST_F(ExchangeTest, ALineWithoutAudioRunsOnTheExchangesOwnTick) {
   start("* ring");
-  port.Hid_Write(5, LineCommand::OffHook);
+  ASSERT_TRUE(port.Hid_Write(5, LineCommand::OffHook).ok());
   scheduler.advance(10000);
-  port.Hid_Write(5, LineCommand::OnHook);
+  ASSERT_TRUE(port.Hid_Write(5, LineCommand::OnHook).ok());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].channel, 5);
   EXPECT_EQ(calls[0].dialed, "");
@@ -138,14 +138,14 @@ TEST_F(ExchangeTest, ALineWithoutAudioRunsOnTheExchangesOwnTick) {
 
 TEST_F(ExchangeTest, TheEndOfTheRunWritesTheCallsStillOnTheLine) {
   start("* ring");
-  port.Hid_Write(1, LineCommand::OffHook);
+  ASSERT_TRUE(port.Hid_Write(1, LineCommand::OffHook).ok());
   scheduler.advance(1000);
   play(1, simtest::dtmf("44"));
   scheduler.advance(10000);  // complete at about 4.2 s, two rings begun
-  port.Hid_Write(5, LineCommand::OffHook);
+  ASSERT_TRUE(port.Hid_Write(5, LineCommand::OffHook).ok());
   scheduler.advance(20);
   exchange->endRun();
-  port.Hid_Write(1, LineCommand::OnHook);
+  ASSERT_TRUE(port.Hid_Write(1, LineCommand::OnHook).ok());
   scheduler.advance(20);
   const auto lines = truthLines();
   ASSERT_EQ(lines.size(), 2u);

@@ -133,7 +133,7 @@ TEST_F(ProgramsTest, ASimulatedCampaignEndsAndItsResultsAreWhatHappenedOnTheLine
   dialer.setProcessEnvironment(env);
   dialer.start(DORUZUDO_BIN_DIR "/doruzudo",
                {"--headless", "--simulate=" + dir.file("scenario.txt"), "--speed=max",
-                "--stop-when-done", "--truth=" + dir.file("truth.jsonl")});
+                "--stop-when-done", "--truth", dir.file("truth.jsonl")});
   ASSERT_TRUE(dialer.waitForFinished(3 * kWaitMs));
   EXPECT_EQ(dialer.exitCode(), 0) << dialer.readAllStandardError().toStdString();
   const QString log = QString::fromUtf8(dialer.readAllStandardOutput());

@@ -1,6 +1,6 @@
 // doruzudo-admin audio: the sound devices of this machine and the channel
 // each would serve.
-#include "dialer/line/channel_audio_portaudio.h"
+#include "dialer/line/audio/channel_audio_portaudio.h"
 #include "tools/admin_command.h"
 
 namespace doruzudo::admin {
@@ -16,11 +16,10 @@ const char* kHelp =
 // Devices are matched by the last word of their name, as on the dialer's start-up.
 constexpr int kNaming = 5;
 
-int list() {
+int list(Console& io) {
   PortAudioSystem system;
   if (!system.initialized()) {
-    err(QStringLiteral("doruzudo-admin audio: no sound system: %1\n").arg(system.error()));
-    return 1;
+    return io.failure("audio", QStringLiteral("no sound system: %1").arg(system.error()));
   }
   const std::vector<SoundDeviceInfo> devices = system.devices();
   int serving = 0;
@@ -35,32 +34,27 @@ int list() {
         serves += QStringLiteral(" (no output device '%1')").arg(output);
       }
     }
-    out(QStringLiteral("%1  %2  in %3  out %4  %5 Hz  %6  %7\n")
-            .arg(d.index, 2)
-            .arg(d.hostApi)
-            .arg(d.inputs)
-            .arg(d.outputs)
-            .arg(d.defaultRate, 0, 'f', 0)
-            .arg(d.name, serves));
+    io.out(QStringLiteral("%1  %2  in %3  out %4  %5 Hz  %6  %7\n")
+               .arg(d.index, 2)
+               .arg(d.hostApi)
+               .arg(d.inputs)
+               .arg(d.outputs)
+               .arg(d.defaultRate, 0, 'f', 0)
+               .arg(d.name, serves));
   }
-  if (devices.empty()) out(QStringLiteral("No sound devices found.\n"));
-  if (serving == 0) out(QStringLiteral("No sound device serves a channel.\n"));
+  if (devices.empty()) io.out(QStringLiteral("No sound devices found.\n"));
+  if (serving == 0) io.out(QStringLiteral("No sound device serves a channel.\n"));
   return 0;
 }
 
-int run(const QStringList& args) {
-  if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains("-h")) {
-    out(QString::fromUtf8(kHelp));
-    return args.isEmpty() ? 2 : 0;
-  }
-  if (args == QStringList{QStringLiteral("list")}) return list();
-  err(QStringLiteral("doruzudo-admin audio: no subcommand '%1' (see --help)\n")
-          .arg(args.join(' ')));
-  return 1;
-}
-
-const AdminCommand kAudio(QStringLiteral("audio"),
-                          QStringLiteral("sound devices and the channels they serve"), run);
-
 }  // namespace
+
+int runAudio(const QStringList& args, Console& io) {
+  CommandLine line = groupCommandLine("audio", kHelp);
+  if (const auto rc = line.parse(args, io.outStream(), io.errStream())) return *rc;
+  if (line.positional() != QStringList{QStringLiteral("list")}) {
+    return line.usageError(QStringLiteral("expected the subcommand 'list'"), io.errStream());
+  }
+  return list(io);
+}
 }  // namespace doruzudo::admin

@@ -1,8 +1,6 @@
 // doruzudo-admin campaign create: generates a campaign from a file of
 // numbers, as the dialer's "Gerar Campanha" does, and sets the chosen
 // channels' CampanhaC<n>.
-#include <QCommandLineParser>
-
 #include "common/qt_scheduler.h"
 #include "dialer/campaigns/campaign_generator.h"
 #include "dialer/campaigns/campaign_text.h"
@@ -23,15 +21,6 @@ const char* kHelp =
     "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n"
     "Exits 1 when the campaign is refused or fails (nothing is written then).\n";
 
-int usage(const QString& problem) {
-  return usageError("campaign", problem, kHelp);
-}
-
-int fail(const QString& message) {
-  err(message + QLatin1Char('\n'));
-  return 1;
-}
-
 // "1,3,8" -> the check boxes; nullopt when an item is not a channel.
 std::optional<std::array<bool, kChannelCount>> parseChannels(const QString& list) {
   std::array<bool, kChannelCount> channels{};
@@ -44,12 +33,19 @@ std::optional<std::array<bool, kChannelCount>> parseChannels(const QString& list
   return channels;
 }
 
-int create(const QCommandLineParser& parser) {
-  const auto channels = parseChannels(parser.value(QStringLiteral("channels")));
-  if (!channels) return usage(QStringLiteral("--channels takes channel numbers 1 to 8"));
+int create(const CommandLine& line, Console& io) {
+  const auto fail = [&](const QString& message) {
+    io.err(message + QLatin1Char('\n'));
+    return 1;
+  };
+  const auto channels = parseChannels(line.value(QStringLiteral("channels")));
+  if (!channels) {
+    return line.usageError(QStringLiteral("--channels takes channel numbers 1 to 8"),
+                           io.errStream());
+  }
   auto store = SettingsStore::openDefault();
   if (!store) return fail(store.message());
-  auto folder = databaseFolder(store->get(), parser.value(QStringLiteral("db-folder")));
+  auto folder = databaseFolder(store->get(), line.value(QStringLiteral("db-folder")));
   if (!folder) return fail(folder.message());
   auto db = CallDatabase::open(*folder);
   if (!db)
@@ -69,46 +65,34 @@ int create(const QCommandLineParser& parser) {
   auto progress = [&](qsizetype done, qsizetype total) {
     if (total < 100000) return;
     showedProgress = true;
-    err(QStringLiteral("\rCarregando números: %1 de %2").arg(done).arg(total));
+    io.err(QStringLiteral("\rCarregando números: %1 de %2").arg(done).arg(total));
   };
   CampaignGenerator generator(db->get(), assign, progress);
-  const CampaignRequest request{parser.value(QStringLiteral("file")),
-                                typedName(parser.value(QStringLiteral("name"))), *channels};
+  const CampaignRequest request{line.value(QStringLiteral("file")),
+                                typedName(line.value(QStringLiteral("name"))), *channels};
   const CampaignOutcome outcome = generator.generate(request, QtScheduler().today());
-  if (showedProgress) err(QStringLiteral("\n"));
+  if (showedProgress) io.err(QStringLiteral("\n"));
   if (!outcome.ok()) return fail(outcome.message);
-  out(QStringLiteral("%1\nCampanha %2: %3 números.\n")
-          .arg(outcome.message, outcome.name)
-          .arg(outcome.numbers));
+  io.out(QStringLiteral("%1\nCampanha %2: %3 números.\n")
+             .arg(outcome.message, outcome.name)
+             .arg(outcome.numbers));
   if (!assignError.isEmpty()) {
     return fail(QStringLiteral("Não foi possível gravar a campanha dos canais: ") + assignError);
   }
   return 0;
 }
 
-int run(const QStringList& args) {
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOptions(
-      {{QStringLiteral("file"), QStringLiteral("number file"), QStringLiteral("FILE")},
-       {QStringLiteral("name"), QStringLiteral("campaign name"), QStringLiteral("NAME")},
-       {QStringLiteral("channels"), QStringLiteral("channels"), QStringLiteral("LIST")},
-       {QStringLiteral("db-folder"), QStringLiteral("database folder"), QStringLiteral("DIR")}});
-  if (!parser.parse(QStringList{QStringLiteral("campaign")} + args)) {
-    return usage(parser.errorText());
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
-  }
-  if (parser.positionalArguments() != QStringList{QStringLiteral("create")}) {
-    return usage(QStringLiteral("expected the subcommand 'create'"));
-  }
-  return create(parser);
-}
-
-const AdminCommand command(QStringLiteral("campaign"),
-                           QStringLiteral("generate a campaign from a file of numbers"), run);
-
 }  // namespace
+
+int runCampaign(const QStringList& args, Console& io) {
+  CommandLine line = groupCommandLine("campaign", kHelp);
+  for (const char* name : {"file", "name", "channels", "db-folder"}) {
+    line.addValue(QString::fromLatin1(name));
+  }
+  if (const auto rc = line.parse(args, io.outStream(), io.errStream())) return *rc;
+  if (line.positional() != QStringList{QStringLiteral("create")}) {
+    return line.usageError(QStringLiteral("expected the subcommand 'create'"), io.errStream());
+  }
+  return create(line, io);
+}
 }  // namespace doruzudo::admin

@@ -1,45 +1,82 @@
-// The command groups of doruzudo-admin. Each admin_<group>.cpp defines one
-// static AdminCommand, which registers itself; main() dispatches on the first
-// argument.
+// The command groups of doruzudo-admin, each a function of the arguments
+// after its name that writes to a Console and returns the exit status:
+// 0 done, 1 failed (said on the error stream), 2 wrong arguments (named on
+// the error stream with the group's usage). `--help` prints the usage to the
+// output stream and returns 0. Every group reads its arguments with the one
+// CommandLine parser, so `--option VALUE` and `--option=VALUE` both work.
+//
+// Thread-safety: main thread; a command may run an event loop of its own.
 #pragma once
 
-#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <QTextStream>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/call_database.h"
+#include "common/command_line.h"
 #include "common/status.h"
 
 namespace doruzudo::admin {
 
-struct AdminCommand {
-  using Run = std::function<int(const QStringList& args)>;  // args after the group name
-  AdminCommand(QString name, QString summary, Run run);
-  QString name;
-  QString summary;
-  Run run;
+// Where a command writes: standard output and standard error in the
+// program, strings in the tests.
+class Console {
+ public:
+  Console(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
+  void out(const QString& text) {
+    out_ << text;
+    out_.flush();
+  }
+  void err(const QString& text) {
+    err_ << text;
+    err_.flush();
+  }
+  QTextStream& outStream() { return out_; }
+  QTextStream& errStream() { return err_; }
+
+  // "doruzudo-admin GROUP: MESSAGE" on the error stream; returns 1.
+  int failure(const char* group, const QString& message);
+
+ private:
+  QTextStream& out_;
+  QTextStream& err_;
 };
 
-const std::vector<const AdminCommand*>& commands();
+using CommandRun = int (*)(const QStringList& args, Console& io);
 
-// Prints to standard output / standard error (UTF-8).
-void out(const QString& text);
-void err(const QString& text);
+struct AdminCommand {
+  const char* name;
+  const char* summary;
+  CommandRun run;
+};
 
-// "doruzudo-admin GROUP: MESSAGE" on standard error; returns exit code 1.
-int failure(const char* group, const QString& message);
-// "doruzudo-admin GROUP: PROBLEM" and the group's help on standard error;
-// returns exit code 2 (wrong arguments).
-int usageError(const char* group, const QString& problem, const char* help);
+// Every command group, in the order of the usage text.
+const std::vector<AdminCommand>& commands();
+
+// doruzudo-admin with `args` (without the program's own name).
+int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err);
+
+int runAudio(const QStringList& args, Console& io);
+int runCampaign(const QStringList& args, Console& io);
+int runCampaigns(const QStringList& args, Console& io);
+int runDb(const QStringList& args, Console& io);
+int runLine(const QStringList& args, Console& io);
+int runMail(const QStringList& args, Console& io);
+int runReport(const QStringList& args, Console& io);
+int runSettings(const QStringList& args, Console& io);
+int runSim(const QStringList& args, Console& io);
+int runTones(const QStringList& args, Console& io);
+
+// A group's parser: "doruzudo-admin GROUP" in its messages, `help` as usage.
+CommandLine groupCommandLine(const char* group, const char* help);
 
 // The --db-folder value of a parser that has the option, if given.
-inline std::optional<QString> dbFolderOption(const QCommandLineParser& parser) {
-  if (!parser.isSet(QStringLiteral("db-folder"))) return std::nullopt;
-  return parser.value(QStringLiteral("db-folder"));
+inline std::optional<QString> dbFolderOption(const CommandLine& line) {
+  if (!line.isSet(QStringLiteral("db-folder"))) return std::nullopt;
+  return line.value(QStringLiteral("db-folder"));
 }
 
 // The call database folder of a command: the one given (--db-folder DIR), or

@@ -1,5 +1,4 @@
 // doruzudo-admin db: the call database file.
-#include <QCommandLineParser>
 #include <QDir>
 
 #include "common/call_database.h"
@@ -14,42 +13,28 @@ const char* kHelp =
     "(the dialer's PathBD setting, or DIR), creating the folder when missing.\n"
     "An existing database keeps its data; an older one is upgraded.\n";
 
-int fail(const QString& message) {
-  return failure("db", message);
-}
+}  // namespace
 
-int run(const QStringList& args) {
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption({QStringList{QStringLiteral("folder"), QStringLiteral("db-folder")},
-                    QStringLiteral("database folder"), QStringLiteral("DIR")});
-  parser.addPositionalArgument(QStringLiteral("init"), QStringLiteral("create the database"));
-  if (!parser.parse(QStringList{QStringLiteral("db")} + args)) {
-    err(parser.errorText() + QLatin1Char('\n') + QString::fromUtf8(kHelp));
-    return 2;
+int runDb(const QStringList& args, Console& io) {
+  CommandLine line = groupCommandLine("db", kHelp);
+  line.addValue(QStringLiteral("folder"));
+  line.addValue(QStringLiteral("db-folder"));
+  if (const auto rc = line.parse(args, io.outStream(), io.errStream())) return *rc;
+  if (line.positional() != QStringList{QStringLiteral("init")}) {
+    return line.usageError(QStringLiteral("expected the subcommand 'init'"), io.errStream());
   }
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
+  std::optional<QString> given = dbFolderOption(line);
+  if (line.isSet(QStringLiteral("folder"))) given = line.value(QStringLiteral("folder"));
+  auto folder = commandDatabaseFolder(given);
+  if (!folder) return io.failure("db", folder.message());
+  if (!QDir().mkpath(*folder)) {
+    return io.failure("db", QStringLiteral("cannot create folder %1").arg(*folder));
   }
-  if (parser.positionalArguments() != QStringList{QStringLiteral("init")}) {
-    err(QString::fromUtf8(kHelp));
-    return 2;
-  }
-  auto folder = commandDatabaseFolder(parser.isSet(QStringLiteral("folder"))
-                                          ? std::optional(parser.value(QStringLiteral("folder")))
-                                          : std::nullopt);
-  if (!folder) return fail(folder.message());
-  if (!QDir().mkpath(*folder)) return fail(QStringLiteral("cannot create folder %1").arg(*folder));
   auto db = CallDatabase::open(*folder);
-  if (!db) return fail(db.message());
-  out(QStringLiteral("%1: schema version %2\n")
-          .arg((*db)->file())
-          .arg((*db)->connection().userVersion()));
+  if (!db) return io.failure("db", db.message());
+  io.out(QStringLiteral("%1: schema version %2\n")
+             .arg((*db)->file())
+             .arg((*db)->connection().userVersion()));
   return 0;
 }
-
-const AdminCommand command(QStringLiteral("db"), QStringLiteral("create the call database"), run);
-
-}  // namespace
 }  // namespace doruzudo::admin

@@ -1,8 +1,8 @@
 // doruzudo-admin line: the reports the dialer sends to its line units, and the
 // units plugged into this machine.
-#include "dialer/line/hid_bus_hidraw.h"
-#include "dialer/line/hid_report_descriptor.h"
-#include "dialer/line/line_report.h"
+#include "dialer/line/hid/hid_bus_hidraw.h"
+#include "dialer/line/hid/hid_report_descriptor.h"
+#include "dialer/line/hid/line_report.h"
 #include "tools/admin_command.h"
 
 namespace doruzudo::admin {
@@ -21,25 +21,19 @@ const char* kHelp =
     "                  its feature report and whether this user can open it. With\n"
     "                  --all, every other HID device too\n";
 
-int fail(const QString& message) {
-  return failure("line", message);
-}
-
-Result<LineCommand> commandNamed(const QString& name, const QStringList& options) {
-  const bool hasFlash = options.size() == 2 && options[0] == QLatin1String("--flash");
-  if (!options.isEmpty() && !hasFlash) {
-    return Result<LineCommand>::Error(QStringLiteral("unexpected '%1'").arg(options.join(' ')));
-  }
+Result<LineCommand> commandNamed(const QString& name, const CommandLine& line, Console& io) {
+  const bool hasFlash = line.isSet(QStringLiteral("flash"));
   const QString lower = name.toLower();
   if (lower == QLatin1String("flash")) {
     if (!hasFlash) return Result<LineCommand>::Error(QStringLiteral("flash needs --flash MS"));
     bool ok = false;
-    const int ms = options[1].toInt(&ok);
-    if (!ok) return Result<LineCommand>::Error(QStringLiteral("'%1' is no time").arg(options[1]));
+    const QString time = line.value(QStringLiteral("flash"));
+    const int ms = time.toInt(&ok);
+    if (!ok) return Result<LineCommand>::Error(QStringLiteral("'%1' is no time").arg(time));
     if (ms < kMinFlashMs || ms > kMaxFlashMs) {
-      err(QStringLiteral("doruzudo-admin line: %1 ms counts as %2 ms\n")
-              .arg(ms)
-              .arg(std::clamp(ms, kMinFlashMs, kMaxFlashMs)));
+      io.err(QStringLiteral("doruzudo-admin line: %1 ms counts as %2 ms\n")
+                 .arg(ms)
+                 .arg(std::clamp(ms, kMinFlashMs, kMaxFlashMs)));
     }
     return *flashCommand(ConvertFlash(ms));
   }
@@ -54,11 +48,14 @@ Result<LineCommand> commandNamed(const QString& name, const QStringList& options
   return Result<LineCommand>::Error(QStringLiteral("no command '%1' (see --help)").arg(name));
 }
 
-int report(const QStringList& args) {
-  if (args.isEmpty()) return fail(QStringLiteral("report needs a COMMAND (see --help)"));
-  const Result<LineCommand> command = commandNamed(args[0], args.mid(1));
-  if (!command) return fail(command.message());
-  out(hexBytes(buildLineReport(*command)) + QLatin1Char('\n'));
+int report(const CommandLine& line, Console& io) {
+  const QStringList& words = line.positional();
+  if (words.size() != 2) {
+    return line.usageError(QStringLiteral("report needs one COMMAND"), io.errStream());
+  }
+  const Result<LineCommand> command = commandNamed(words[1], line, io);
+  if (!command) return line.usageError(command.message(), io.errStream());
+  io.out(hexBytes(buildLineReport(*command)) + QLatin1Char('\n'));
   return 0;
 }
 
@@ -72,48 +69,48 @@ QString featureLengthOf(HidrawBus& bus, const HidDeviceInfo& device) {
   return QStringLiteral("feature report %1 bytes").arg(length);
 }
 
-int list(const QStringList& args) {
-  if (!args.isEmpty() && args != QStringList{QStringLiteral("--all")}) {
-    return fail(QStringLiteral("unexpected '%1'").arg(args.join(' ')));
+int list(const CommandLine& line, Console& io) {
+  if (line.positional().size() != 1) {
+    return line.usageError(QStringLiteral("list takes no argument"), io.errStream());
   }
+  const bool all = line.isSet(QStringLiteral("all"));
   HidrawBus bus(false);
   int units = 0;
   for (const HidDeviceInfo& device : bus.enumerate()) {
     const int channel = lineChannelOf(device.vendorId, device.productId);
     if (channel == 0) {
-      if (!args.isEmpty()) {
-        out(QStringLiteral("no channel  %1:%2  %3\n")
-                .arg(device.vendorId, 4, 16, QLatin1Char('0'))
-                .arg(device.productId, 4, 16, QLatin1Char('0'))
-                .arg(device.path));
+      if (all) {
+        io.out(QStringLiteral("no channel  %1:%2  %3\n")
+                   .arg(device.vendorId, 4, 16, QLatin1Char('0'))
+                   .arg(device.productId, 4, 16, QLatin1Char('0'))
+                   .arg(device.path));
       }
       continue;
     }
     ++units;
     const auto handle = bus.open(device);
-    out(QStringLiteral("channel %1  %2  %3  %4  %5\n")
-            .arg(channel)
-            .arg(DeviceName(device.vendorId, device.productId), device.path,
-                 featureLengthOf(bus, device),
-                 handle ? QStringLiteral("opens")
-                        : QStringLiteral("cannot open (%1)").arg(handle.message())));
+    io.out(QStringLiteral("channel %1  %2  %3  %4  %5\n")
+               .arg(channel)
+               .arg(DeviceName(device.vendorId, device.productId), device.path,
+                    featureLengthOf(bus, device),
+                    handle ? QStringLiteral("opens")
+                           : QStringLiteral("cannot open (%1)").arg(handle.message())));
   }
-  if (units == 0) out(QStringLiteral("No line units found.\n"));
+  if (units == 0) io.out(QStringLiteral("No line units found.\n"));
   return 0;
 }
 
-int run(const QStringList& args) {
-  if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains("-h")) {
-    out(QString::fromUtf8(kHelp));
-    return args.isEmpty() ? 2 : 0;
-  }
-  if (args[0] == QLatin1String("report")) return report(args.mid(1));
-  if (args[0] == QLatin1String("list")) return list(args.mid(1));
-  return fail(QStringLiteral("no subcommand '%1' (see --help)").arg(args[0]));
-}
-
-const AdminCommand kLine(QStringLiteral("line"),
-                         QStringLiteral("line units: report bytes, units plugged in"), run);
-
 }  // namespace
+
+int runLine(const QStringList& args, Console& io) {
+  CommandLine line = groupCommandLine("line", kHelp);
+  line.addValue(QStringLiteral("flash"));
+  line.addFlag(QStringLiteral("all"));
+  if (const auto rc = line.parse(args, io.outStream(), io.errStream())) return *rc;
+  const QString sub = line.positional().value(0);
+  if (sub == QLatin1String("report")) return report(line, io);
+  if (sub == QLatin1String("list")) return list(line, io);
+  return line.usageError(QStringLiteral("expected the subcommand 'report' or 'list'"),
+                         io.errStream());
+}
 }  // namespace doruzudo::admin

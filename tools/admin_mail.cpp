@@ -19,25 +19,20 @@ const char* kHelp =
     "  --to ADDRESS   send to ADDRESS instead of SendTo\n\n"
     "The settings store is $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db.\n";
 
-int fail(const QString& message) {
-  return failure("mail", message);
-}
-
-int sendTest(QStringList args) {
+int sendTest(const CommandLine& line, Console& io) {
+  const auto fail = [&](const QString& message) { return io.failure("mail", message); };
   auto opened = SettingsStore::openDefault();
   if (!opened) return fail(opened.message());
   auto settings = readMailSettings(**opened);
   if (!settings) return fail(settings.message());
-  if (const int i = args.indexOf(QStringLiteral("--to")); i >= 0) {
-    if (i + 1 >= args.size()) return fail(QStringLiteral("--to needs an address"));
-    settings->sendTo = args[i + 1];
-  }
+  if (line.isSet(QStringLiteral("to"))) settings->sendTo = line.value(QStringLiteral("to"));
   if (parseRecipients(settings->sendTo).isEmpty()) {
     return fail(
         QStringLiteral("no e-mail address to send to (SendTo is '%1')").arg(settings->sendTo));
   }
   const MailAccount& a = settings->account;
-  out(QStringLiteral("Sending the test message to %1 through %2:%3 (%4)...\n")
+  io.out(
+      QStringLiteral("Sending the test message to %1 through %2:%3 (%4)...\n")
           .arg(parseRecipients(settings->sendTo).join(QStringLiteral(", ")), a.host)
           .arg(a.port)
           .arg(a.secure ? QStringLiteral("TLS") : QStringLiteral("plain, STARTTLS when offered")));
@@ -52,23 +47,20 @@ int sendTest(QStringList args) {
     loop.quit();
   });
   loop.exec();
-  for (const QString& message : outcome.messages) out(message + QLatin1Char('\n'));
+  for (const QString& message : outcome.messages) io.out(message + QLatin1Char('\n'));
   if (!outcome.sent) return fail(outcome.reason);
   return 0;
 }
 
-int run(const QStringList& args) {
-  if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains("-h")) {
-    out(QString::fromUtf8(kHelp));
-    return args.isEmpty() ? 2 : 0;
-  }
-  if (args[0] == QLatin1String("test")) return sendTest(args.mid(1));
-  return fail(QStringLiteral("unknown subcommand '%1' (see --help)").arg(args[0]));
-}
-
-const AdminCommand command(QStringLiteral("mail"),
-                           QStringLiteral("send the test e-mail with the stored account"),
-                           [](const QStringList& args) { return run(args); });
-
 }  // namespace
+
+int runMail(const QStringList& args, Console& io) {
+  CommandLine line = groupCommandLine("mail", kHelp);
+  line.addValue(QStringLiteral("to"));
+  if (const auto rc = line.parse(args, io.outStream(), io.errStream())) return *rc;
+  if (line.positional() != QStringList{QStringLiteral("test")}) {
+    return line.usageError(QStringLiteral("expected the subcommand 'test'"), io.errStream());
+  }
+  return sendTest(line, io);
+}
 }  // namespace doruzudo::admin

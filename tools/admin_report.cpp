@@ -1,7 +1,5 @@
 // doruzudo-admin report: a campaign's general or summary report, appended to
 // a text file or rendered to a PDF.
-#include <QCommandLineParser>
-
 #include "common/call_database.h"
 #include "common/qt_scheduler.h"
 #include "dialer/campaigns/report_export.h"
@@ -21,29 +19,18 @@ const char* kHelp =
     "  --pdf FILE        renders the printed report to FILE (Letter paper)\n"
     "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n";
 
-int usage(const QString& problem) {
-  return usageError("report", problem, kHelp);
-}
+}  // namespace
 
-int fail(const QString& message) {
-  return failure("report", message);
-}
-
-int run(const QStringList& args) {
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOptions(
-      {{QStringLiteral("kind"), QStringLiteral("geral or resumido"), QStringLiteral("KIND")},
-       {QStringLiteral("txt"), QStringLiteral("text file"), QStringLiteral("FILE")},
-       {QStringLiteral("pdf"), QStringLiteral("PDF file"), QStringLiteral("FILE")},
-       {QStringLiteral("db-folder"), QStringLiteral("database folder"), QStringLiteral("DIR")}});
-  if (!parser.parse(QStringList{QStringLiteral("report")} + args)) {
-    return usage(parser.errorText());
+int runReport(const QStringList& args, Console& io) {
+  CommandLine parser = groupCommandLine("report", kHelp);
+  for (const char* name : {"kind", "txt", "pdf", "db-folder"}) {
+    parser.addValue(QString::fromLatin1(name));
   }
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
-  }
+  if (const auto rc = parser.parse(args, io.outStream(), io.errStream())) return *rc;
+  const auto usage = [&](const QString& problem) {
+    return parser.usageError(problem, io.errStream());
+  };
+  const auto fail = [&](const QString& message) { return io.failure("report", message); };
   const QString kindText = parser.value(QStringLiteral("kind"));
   if (kindText != QLatin1String("geral") && kindText != QLatin1String("resumido")) {
     return usage(QStringLiteral("--kind is geral or resumido"));
@@ -54,10 +41,10 @@ int run(const QStringList& args) {
   if (txt == parser.isSet(QStringLiteral("pdf"))) {
     return usage(QStringLiteral("give one of --txt FILE and --pdf FILE"));
   }
-  if (parser.positionalArguments().size() != 1) {
+  if (parser.positional().size() != 1) {
     return fail(report_messages::kNoCampaign);
   }
-  const QString campaign = parser.positionalArguments().first();
+  const QString campaign = parser.positional().first();
 
   auto db = openCommandDatabase(dbFolderOption(parser));
   if (!db) return fail(db.message());
@@ -65,7 +52,7 @@ int run(const QStringList& args) {
   if (txt) {
     auto done = exportReport(**db, campaign, kind, parser.value(QStringLiteral("txt")));
     if (!done) return fail(done.message());
-    out(*done + QLatin1Char('\n'));
+    io.out(*done + QLatin1Char('\n'));
     return 0;
   }
   const QString file = parser.value(QStringLiteral("pdf"));
@@ -74,12 +61,7 @@ int run(const QStringList& args) {
   if (Status s = writeReportPdf(**db, campaign, kind, file, now.date(), now.time()); !s) {
     return fail(s.message());
   }
-  out(QStringLiteral("Relatório gerado em: %1\n").arg(file));
+  io.out(QStringLiteral("Relatório gerado em: %1\n").arg(file));
   return 0;
 }
-
-const AdminCommand command(QStringLiteral("report"),
-                           QStringLiteral("a campaign's report as text or PDF"), run);
-
-}  // namespace
 }  // namespace doruzudo::admin

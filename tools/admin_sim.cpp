@@ -1,13 +1,12 @@
 // doruzudo-admin sim: the virtual exchange from the command line. "render"
 // writes what the far end of a line sends for one number; "check" compares a
 // campaign's stored results with the exchange's record of its calls.
-#include <QCommandLineParser>
 #include <QRegularExpression>
 
 #include "common/call_database.h"
 #include "common/channel_settings.h"
 #include "common/settings_store.h"
-#include "dialer/line/audio_file.h"
+#include "dialer/line/audio/audio_file.h"
 #include "sim/call_render.h"
 #include "sim/classification.h"
 #include "sim/scenario.h"
@@ -50,27 +49,10 @@ const char* kHelp =
     "Exit status: 0 every result as on the line, 1 some differ or a file could not\n"
     "be read, 2 wrong arguments.\n";
 
-int usage(const QString& why) {
-  return usageError("sim", why, kHelp);
-}
-
-int fail(const QString& message) {
-  return failure("sim", message);
-}
-
-int check(const QStringList& args) {
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption({QStringLiteral("truth"), QStringLiteral("record"), QStringLiteral("FILE")});
-  parser.addOption(
-      {QStringLiteral("campaign"), QStringLiteral("campaign"), QStringLiteral("NAME")});
-  parser.addOption(
-      {QStringLiteral("db-folder"), QStringLiteral("database folder"), QStringLiteral("DIR")});
-  if (!parser.parse(QStringList{QStringLiteral("sim")} + args)) return usage(parser.errorText());
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
-  }
+int check(const CommandLine& parser, Console& io) {
+  const auto usage = [&](const QString& why) { return parser.usageError(why, io.errStream()); };
+  const auto fail = [&](const QString& message) { return io.failure("sim", message); };
+  if (parser.positional().size() != 1) return usage(QStringLiteral("check takes no argument"));
   if (!parser.isSet(QStringLiteral("truth")) || !parser.isSet(QStringLiteral("campaign"))) {
     return usage(QStringLiteral("check needs --truth FILE and --campaign NAME"));
   }
@@ -102,49 +84,35 @@ int check(const QStringList& args) {
     return channel >= 1 && channel <= kChannelCount ? prefixes[channel] : QString();
   });
 
-  out(QStringLiteral("%1: %2 of %3 results as on the line\n")
-          .arg(campaign)
-          .arg(report.allRight())
-          .arg(report.all()));
+  io.out(QStringLiteral("%1: %2 of %3 results as on the line\n")
+             .arg(campaign)
+             .arg(report.allRight())
+             .arg(report.all()));
   for (int o = 0; o < sim::kLineOutcomes; ++o) {
     if (report.total[o] == 0) continue;
     const auto outcome = static_cast<sim::LineOutcome>(o);
-    out(QStringLiteral("  %1 -> %2 %3/%4\n")
-            .arg(sim::outcomeName(outcome).leftJustified(28),
-                 sim::expectedStatus(outcome).leftJustified(20))
-            .arg(report.right[o])
-            .arg(report.total[o]));
+    io.out(QStringLiteral("  %1 -> %2 %3/%4\n")
+               .arg(sim::outcomeName(outcome).leftJustified(28),
+                    sim::expectedStatus(outcome).leftJustified(20))
+               .arg(report.right[o])
+               .arg(report.total[o]));
   }
   for (const auto& m : report.mismatches) {
-    out(QStringLiteral("  %1 (channel %2, %3): stored \"%4\"\n")
-            .arg(m.number)
-            .arg(m.channel)
-            .arg(sim::outcomeName(m.outcome), m.stored));
+    io.out(QStringLiteral("  %1 (channel %2, %3): stored \"%4\"\n")
+               .arg(m.number)
+               .arg(m.channel)
+               .arg(sim::outcomeName(m.outcome), m.stored));
   }
   if (report.withoutCall > 0) {
-    out(QStringLiteral("  %1 results without a completed call on record\n")
-            .arg(report.withoutCall));
+    io.out(QStringLiteral("  %1 results without a completed call on record\n")
+               .arg(report.withoutCall));
   }
   return report.mismatches.empty() ? 0 : 1;
 }
 
-int run(const QStringList& args) {
-  if (!args.isEmpty() && args.first() == QLatin1String("check")) return check(args.mid(1));
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption(
-      {QStringLiteral("scenario"), QStringLiteral("scenario file"), QStringLiteral("FILE")});
-  parser.addOption(
-      {QStringLiteral("number"), QStringLiteral("dialed digits"), QStringLiteral("DIGITS")});
-  parser.addOption({QStringLiteral("seconds"), QStringLiteral("length"), QStringLiteral("S")});
-  parser.addOption({QStringLiteral("channel"), QStringLiteral("line"), QStringLiteral("N")});
-  parser.addOption({QStringLiteral("babble"), QStringLiteral("no espeak-ng")});
-  if (!parser.parse(QStringList{QStringLiteral("sim")} + args)) return usage(parser.errorText());
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
-  }
-  const QStringList pos = parser.positionalArguments();
+int render(const CommandLine& parser, Console& io) {
+  const auto usage = [&](const QString& why) { return parser.usageError(why, io.errStream()); };
+  const QStringList pos = parser.positional();
   if (pos.size() != 2 || pos[0] != QLatin1String("render"))
     return usage(QStringLiteral("which file?"));
   const QString number = parser.value(QStringLiteral("number"));
@@ -167,22 +135,26 @@ int run(const QStringList& args) {
   if (!parser.isSet(QStringLiteral("scenario")))
     return usage(QStringLiteral("--scenario is needed"));
   Result<sim::Scenario> scenario = sim::loadScenario(parser.value(QStringLiteral("scenario")));
-  if (!scenario) {
-    err(QStringLiteral("doruzudo-admin sim: %1\n").arg(scenario.message()));
-    return 1;
-  }
+  if (!scenario) return io.failure("sim", scenario.message());
   const std::vector<int16_t> samples = sim::renderNumber(*scenario, number, seconds, options);
-  if (Status s = writeWav(pos[1], samples, 8000); !s) {
-    err(QStringLiteral("doruzudo-admin sim: %1\n").arg(s.message()));
-    return 1;
-  }
+  if (Status s = writeWav(pos[1], samples, 8000); !s) return io.failure("sim", s.message());
   return 0;
 }
 
-const AdminCommand command(QStringLiteral("sim"),
-                           QStringLiteral("the virtual exchange: render what a number sounds "
-                                          "like, check stored results against its record"),
-                           run);
-
 }  // namespace
+
+int runSim(const QStringList& args, Console& io) {
+  CommandLine parser = groupCommandLine("sim", kHelp);
+  for (const char* name :
+       {"scenario", "number", "seconds", "channel", "truth", "campaign", "db-folder"}) {
+    parser.addValue(QString::fromLatin1(name));
+  }
+  parser.addFlag(QStringLiteral("babble"));
+  if (const auto rc = parser.parse(args, io.outStream(), io.errStream())) return *rc;
+  const QString sub = parser.positional().value(0);
+  if (sub == QLatin1String("check")) return check(parser, io);
+  if (sub == QLatin1String("render")) return render(parser, io);
+  return parser.usageError(QStringLiteral("expected the subcommand 'render' or 'check'"),
+                           io.errStream());
+}
 }  // namespace doruzudo::admin

@@ -1,11 +1,10 @@
 // doruzudo-admin tones: runs the channel's tone decoder over a sound file and
 // prints its events, one JSON object a line.
-#include <QCommandLineParser>
 #include <algorithm>
 #include <vector>
 
-#include "dialer/line/audio_file.h"
-#include "dialer/line/tone_decoder.h"
+#include "dialer/line/audio/audio_file.h"
+#include "dialer/line/tones/tone_decoder.h"
 #include "tools/admin_command.h"
 
 namespace doruzudo::admin {
@@ -71,48 +70,32 @@ std::vector<Line> analyse(const std::vector<int16_t>& samples) {
   return lines;
 }
 
-int run(const QStringList& args) {
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption({QStringLiteral("rate"), QStringLiteral("raw PCM rate"), QStringLiteral("HZ")});
-  parser.addPositionalArgument(QStringLiteral("analyze"), QStringLiteral("analyse a file"));
-  if (!parser.parse(QStringList{QStringLiteral("tones")} + args)) {
-    err(parser.errorText() + QLatin1Char('\n') + QString::fromUtf8(kHelp));
-    return 2;
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    out(QString::fromUtf8(kHelp));
-    return 0;
-  }
-  const QStringList pos = parser.positionalArguments();
+}  // namespace
+
+int runTones(const QStringList& args, Console& io) {
+  CommandLine parser = groupCommandLine("tones", kHelp);
+  parser.addValue(QStringLiteral("rate"));
+  if (const auto rc = parser.parse(args, io.outStream(), io.errStream())) return *rc;
+  const QStringList pos = parser.positional();
   if (pos.size() != 2 ||
       (pos[0] != QLatin1String("analyze") && pos[0] != QLatin1String("analyse"))) {
-    err(QString::fromUtf8(kHelp));
-    return 2;
+    return parser.usageError(QStringLiteral("expected 'analyze FILE'"), io.errStream());
   }
   int raw_rate = 0;
   if (parser.isSet(QStringLiteral("rate"))) {
     bool ok = false;
     raw_rate = parser.value(QStringLiteral("rate")).toInt(&ok);
     if (!ok || raw_rate < 1000 || raw_rate > 384000) {
-      err(QStringLiteral("doruzudo-admin tones: --rate wants a rate in Hz (1000 to 384000)\n"));
-      return 2;
+      return parser.usageError(QStringLiteral("--rate wants a rate in Hz (1000 to 384000)"),
+                               io.errStream());
     }
   }
   auto audio = raw_rate > 0 ? readRawPcm(pos[1], raw_rate, ToneDecoder::kRate)
                             : readMonoAudio(pos[1], ToneDecoder::kRate);
-  if (!audio) {
-    err(QStringLiteral("doruzudo-admin tones: %1\n").arg(audio.message()));
-    return 1;
-  }
+  if (!audio) return io.failure("tones", audio.message());
   QString text;
   for (const auto& line : analyse(audio->samples)) text += line.json + QLatin1Char('\n');
-  out(text);
+  io.out(text);
   return 0;
 }
-
-const AdminCommand command(QStringLiteral("tones"),
-                           QStringLiteral("analyse a sound file with the tone decoder"), run);
-
-}  // namespace
 }  // namespace doruzudo::admin

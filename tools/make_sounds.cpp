@@ -12,15 +12,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialer/line/audio_file.h"
-#include "dialer/line/espeak_voice.h"
-#include "dialer/line/signal_synth.h"
-#include "dialer/line/speech_synth.h"
-#include "dialer/line/tone_level.h"
+#include "common/command_line.h"
+#include "dialer/line/audio/audio_file.h"
+#include "dialer/line/speech/espeak_voice.h"
+#include "dialer/line/speech/speech_synth.h"
+#include "dialer/line/tones/signal_synth.h"
+#include "dialer/line/tones/tone_level.h"
 
 namespace doruzudo {
 namespace {
@@ -78,21 +80,16 @@ bool write(const QString& path, const std::vector<int16_t>& samples) {
 }
 
 int run(const QStringList& args) {
-  QString out, voice = QStringLiteral("pt-br");
-  for (int i = 0; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--voice") && i + 1 < args.size()) {
-      voice = args[++i];
-    } else if (args[i].startsWith(u'-') || !out.isEmpty()) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    } else {
-      out = args[i];
-    }
+  QTextStream outStream(stdout), errStream(stderr);
+  CommandLine line(QStringLiteral("doruzudo-make-sounds"), QString::fromUtf8(kUsage));
+  line.addValue(QStringLiteral("voice"));
+  if (const auto rc = line.parse(args, outStream, errStream)) return *rc;
+  if (line.positional().size() != 1) {
+    return line.usageError(QStringLiteral("give one FOLDER"), errStream);
   }
-  if (out.isEmpty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const QString out = line.positional()[0];
+  const QString voice = line.isSet(QStringLiteral("voice")) ? line.value(QStringLiteral("voice"))
+                                                            : QStringLiteral("pt-br");
   bool ok = true;
   for (const char* k = kKeys; *k; ++k) {
     ok &= write(QStringLiteral("%1/digitos/%2.wav").arg(out, QChar::fromLatin1(*k)), digit(*k));

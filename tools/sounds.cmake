@@ -4,7 +4,7 @@
 # tools/CMakeLists.txt; paths are relative to this file so that it works from
 # anywhere it is included.
 add_executable(doruzudo-make-sounds ${CMAKE_CURRENT_LIST_DIR}/make_sounds.cpp)
-target_link_libraries(doruzudo-make-sounds PRIVATE doruzudo_line)
+target_link_libraries(doruzudo-make-sounds PRIVATE doruzudo_tones doruzudo_audio doruzudo_speech)
 
 set(doruzudo_sounds_dir ${CMAKE_BINARY_DIR}/bin)
 set(doruzudo_sound_files)
@@ -31,7 +31,7 @@ install(DIRECTORY ${doruzudo_sounds_dir}/digitos ${doruzudo_sounds_dir}/audio
 add_executable(doruzudo_sounds_tests ${CMAKE_CURRENT_LIST_DIR}/sounds_test.cpp)
 set_target_properties(doruzudo_sounds_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                        ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(doruzudo_sounds_tests PRIVATE doruzudo_line doruzudo_testing GTest::gtest)
+target_link_libraries(doruzudo_sounds_tests PRIVATE doruzudo_tones doruzudo_audio doruzudo_speech doruzudo_testing GTest::gtest)
 target_compile_definitions(doruzudo_sounds_tests
                            PRIVATE DORUZUDO_MAKE_SOUNDS="$<TARGET_FILE:doruzudo-make-sounds>")
 add_dependencies(doruzudo_sounds_tests doruzudo-make-sounds)

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QProcess>
 
-#include "dialer/line/audio_file.h"
-#include "dialer/line/espeak_voice.h"
-#include "dialer/line/speech_synth.h"
-#include "dialer/line/tone_decoder.h"
+#include "dialer/line/audio/audio_file.h"
+#include "dialer/line/speech/espeak_voice.h"
+#include "dialer/line/speech/speech_synth.h"
+#include "dialer/line/tones/tone_decoder.h"
 #include "tests/testing.h"
 
 namespace doruzudo {

@@ -25,13 +25,13 @@
 #include <memory>
 
 #include "common/event_log.h"
+#include "common/mail_port.h"
 #include "common/scheduler.h"
 #include "common/settings_store.h"
 #include "dialer/campaigns/mail_message.h"
 #include "dialer/campaigns/mail_settings.h"
 #include "dialer/campaigns/mail_transport.h"
 #include "dialer/campaigns/mail_worker.h"
-#include "dialer/engine/mail_port.h"
 
 namespace doruzudo {
 

@@ -4,8 +4,8 @@
 #include "common/event_log.h"
 #include "dialer/engine/channel_view.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/line_port.h"
-#include "dialer/line/voice.h"
+#include "dialer/line/hid/line_port.h"
+#include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
 
@@ -75,7 +75,7 @@ void Channel::setLabel(const QString& text) const {
 void Channel::lineCommand(LineCommand command) const {
   // A line command never fails as far as a call goes: a channel without a
   // unit dials into nothing and its call ends by its timers.
-  env_.line->Hid_Write(number_, command);
+  (void)env_.line->Hid_Write(number_, command);
 }
 
 Status Channel::playOn(Player player, const QString& file) {

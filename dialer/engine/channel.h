@@ -94,9 +94,9 @@
 #include "dialer/engine/channel_state.h"
 #include "dialer/engine/channel_traits.h"
 #include "dialer/engine/engine_environment.h"
-#include "dialer/line/call_recorder.h"
-#include "dialer/line/channel_audio.h"
-#include "dialer/line/line_report.h"
+#include "dialer/line/audio/channel_audio.h"
+#include "dialer/line/hid/line_report.h"
+#include "dialer/line/recording/call_recorder.h"
 
 namespace doruzudo {
 

@@ -6,7 +6,7 @@
 #include "dialer/engine/channel_view.h"
 #include "dialer/engine/dialing_rules.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/line_port.h"
+#include "dialer/line/hid/line_port.h"
 
 namespace doruzudo {
 

@@ -22,8 +22,8 @@
 #include "common/event_log.h"
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
-#include "dialer/line/line_port.h"
-#include "dialer/line/voice.h"
+#include "dialer/line/hid/line_port.h"
+#include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
 

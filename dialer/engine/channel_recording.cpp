@@ -24,7 +24,7 @@
 #include "common/event_log.h"
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
-#include "dialer/line/call_recorder.h"
+#include "dialer/line/recording/call_recorder.h"
 
 namespace doruzudo {
 

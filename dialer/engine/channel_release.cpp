@@ -4,8 +4,8 @@
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/line_port.h"
-#include "dialer/line/voice.h"
+#include "dialer/line/hid/line_port.h"
+#include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
 

@@ -25,7 +25,7 @@
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
 #include "dialer/engine/dialing_rules.h"
-#include "dialer/line/voice.h"
+#include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
 

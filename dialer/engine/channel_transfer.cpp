@@ -7,7 +7,7 @@
 #include "common/event_log.h"
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
-#include "dialer/line/line_port.h"
+#include "dialer/line/hid/line_port.h"
 
 namespace doruzudo {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "dialer/engine/mail_port.h"
+#include "common/mail_port.h"
 
 namespace doruzudo {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/scheduler.h"
-#include "dialer/line/channel_audio.h"
+#include "dialer/line/audio/channel_audio.h"
 
 namespace doruzudo {
 

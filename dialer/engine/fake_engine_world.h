@@ -22,8 +22,8 @@
 #include "dialer/engine/fake_channel_audio.h"
 #include "dialer/engine/fake_mail_port.h"
 #include "dialer/engine/fake_voice.h"
-#include "dialer/line/call_recorder.h"
-#include "dialer/line/line_port_sim.h"
+#include "dialer/line/hid/line_port_sim.h"
+#include "dialer/line/recording/call_recorder.h"
 #include "tests/testing.h"
 
 namespace doruzudo {

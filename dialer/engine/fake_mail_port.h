@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "dialer/engine/mail_port.h"
+#include "common/mail_port.h"
 
 namespace doruzudo {
 

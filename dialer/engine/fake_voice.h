@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "dialer/line/voice.h"
+#include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
 

@@ -25,7 +25,7 @@
 #include "dialer/campaigns/campaign_generator.h"
 #include "dialer/engine/channel_state.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/audio_file.h"
+#include "dialer/line/audio/audio_file.h"
 #include "dialer/shell/dialer_app.h"
 #include "sim/virtual_exchange.h"
 #include "tests/testing.h"

@@ -2,12 +2,12 @@
 
 #include "dialer/campaigns/mail_sender.h"
 #include "dialer/engine/engine.h"
-#include "dialer/line/call_recorder.h"
-#include "dialer/line/channel_audio_set.h"
-#include "dialer/line/espeak_voice.h"
-#include "dialer/line/espeak_voice_line.h"
-#include "dialer/line/line_port_hid.h"
-#include "dialer/line/line_port_sim.h"
+#include "dialer/line/audio/channel_audio_set.h"
+#include "dialer/line/hid/line_port_hid.h"
+#include "dialer/line/hid/line_port_sim.h"
+#include "dialer/line/recording/call_recorder.h"
+#include "dialer/line/speech/espeak_voice.h"
+#include "dialer/line/speech/espeak_voice_line.h"
 #include "sim/virtual_exchange.h"
 
 namespace doruzudo {
@@ -74,7 +74,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
     }
     for (int n = 1; n <= kChannelCount; ++n) {
       ChannelAudio& a = audio_->channel(n);
-      if (a.recording()) a.stopRecording();
+      if (a.recording()) (void)a.stopRecording();  // shutting down: nobody to tell
       if (a.playing(Player::Message)) a.stop(Player::Message);
       if (a.playing(Player::Digit)) a.stop(Player::Digit);
     }

@@ -21,7 +21,7 @@
 #include "common/settings_store.h"
 #include "dialer/campaigns/database_connection.h"
 #include "dialer/engine/channel_view.h"
-#include "dialer/line/line_port.h"
+#include "dialer/line/hid/line_port.h"
 #include "dialer/shell/dialer_core.h"
 #include "dialer/shell/folders.h"
 #include "dialer/shell/hardware_start.h"

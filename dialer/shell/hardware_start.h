@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "common/event_log.h"
-#include "dialer/line/line_port.h"
+#include "dialer/line/hid/line_port.h"
 
 namespace doruzudo {
 

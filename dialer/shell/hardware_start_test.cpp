@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/manual_scheduler.h"
-#include "dialer/line/line_port_sim.h"
+#include "dialer/line/hid/line_port_sim.h"
 #include "dialer/shell/hardware_start.h"
 
 namespace doruzudo {

@@ -10,11 +10,13 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTextStream>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 
+#include "common/command_line.h"
 #include "common/manual_scheduler.h"
 #include "common/process_env.h"
 #include "common/qt_scheduler.h"
@@ -51,13 +53,14 @@ const char* kHelp =
     "                        output; SIGINT or SIGTERM end the dialer\n"
     "  --simulate[=FILE]     the virtual exchange plays the far end of every line,\n"
     "                        with the scenario FILE (default: share/demo/scenario.txt)\n"
-    "  --truth=FILE          write the exchange's record of every call (JSON lines)\n"
+    "  --truth FILE          write the exchange's record of every call (JSON lines)\n"
     "  --speed=max           run virtual time as fast as the processor allows\n"
     "                        (with --simulate)\n"
-    "  --until=HH:MM:SS      end the run at that time of day\n"
+    "  --until HH:MM:SS      end the run at that time of day\n"
     "  --stop-when-done      end the run when every channel has stopped dialing\n"
     "  --quiet-parties       simulated parties babble instead of speaking\n"
-    "  --help, --version\n\n"
+    "  --help, --version\n"
+    "An option's value follows it as the next argument or after '='.\n\n"
     "Settings: $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db\n"
     "(seed it with 'doruzudo-admin settings import share/defaults.reg').\n";
 
@@ -73,44 +76,46 @@ struct Args {
 
 // Parses the command line; returns an exit code when the program should end.
 std::optional<int> parse(int argc, char** argv, Args& args) {
-  for (int i = 1; i < argc; ++i) {
-    const QString arg = QString::fromLocal8Bit(argv[i]);
-    const QString value = arg.section(QLatin1Char('='), 1);
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
+  QStringList list;
+  for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  QTextStream out(stdout), err(stderr);
+  CommandLine line(QStringLiteral("doruzudo"), QString::fromUtf8(kHelp));
+  for (const char* flag : {"headless", "stop-when-done", "quiet-parties", "version"}) {
+    line.addFlag(QString::fromLatin1(flag));
+  }
+  line.addOptionalValue(QStringLiteral("simulate"));
+  for (const char* option : {"truth", "speed", "until"}) line.addValue(QString::fromLatin1(option));
+  if (const auto rc = line.parse(list, out, err)) return rc;
+  if (line.isSet(QStringLiteral("version"))) {
+    out << "doruzudo " << DORUZUDO_VERSION << "\n";
+    return 0;
+  }
+  if (!line.positional().isEmpty()) {
+    return line.usageError(QStringLiteral("unexpected argument '%1'").arg(line.positional()[0]),
+                           err);
+  }
+  args.headless = line.isSet(QStringLiteral("headless"));
+  if (line.isSet(QStringLiteral("simulate")))
+    args.simulate = line.value(QStringLiteral("simulate"));
+  args.truth = line.value(QStringLiteral("truth"));
+  if (line.isSet(QStringLiteral("speed"))) {
+    if (line.value(QStringLiteral("speed")) != QLatin1String("max")) {
+      return line.usageError(QStringLiteral("--speed takes only 'max'"), err);
     }
-    if (arg == "--version") {
-      std::printf("doruzudo %s\n", DORUZUDO_VERSION);
-      return 0;
-    }
-    if (arg == "--headless") {
-      args.headless = true;
-    } else if (arg == "--simulate" || arg.startsWith("--simulate=")) {
-      args.simulate = value;
-    } else if (arg.startsWith("--truth=")) {
-      args.truth = value;
-    } else if (arg == "--speed=max") {
-      args.fast = true;
-    } else if (arg.startsWith("--until=")) {
-      args.until = parseTime(value);
-      if (!args.until) {
-        print(stderr, QStringLiteral("doruzudo: --until takes HH:MM:SS, not '%1'").arg(value));
-        return 2;
-      }
-    } else if (arg == "--stop-when-done") {
-      args.stopWhenDone = true;
-    } else if (arg == "--quiet-parties") {
-      args.partySpeech = false;
-    } else {
-      print(stderr, QStringLiteral("doruzudo: unknown option '%1' (see --help)").arg(arg));
-      return 2;
+    args.fast = true;
+  }
+  if (line.isSet(QStringLiteral("until"))) {
+    args.until = parseTime(line.value(QStringLiteral("until")));
+    if (!args.until) {
+      return line.usageError(QStringLiteral("--until takes HH:MM:SS, not '%1'")
+                                 .arg(line.value(QStringLiteral("until"))),
+                             err);
     }
   }
-  if (args.fast && !args.simulate) {
-    print(stderr, QStringLiteral("doruzudo: --speed=max needs --simulate"));
-    return 2;
-  }
+  args.stopWhenDone = line.isSet(QStringLiteral("stop-when-done"));
+  args.partySpeech = !line.isSet(QStringLiteral("quiet-parties"));
+  if (args.fast && !args.simulate)
+    return line.usageError(QStringLiteral("--speed=max needs --simulate"), err);
   return std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 
 #include "common/text_forms.h"
-#include "dialer/line/line_report.h"
+#include "dialer/line/hid/line_report.h"
 
 namespace doruzudo {
 namespace {

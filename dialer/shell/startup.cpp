@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "common/text_forms.h"
-#include "dialer/line/line_report.h"
+#include "dialer/line/hid/line_report.h"
 #include "dialer/shell/dialer_core.h"
 
 namespace doruzudo {
