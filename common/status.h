@@ -1,4 +1,22 @@
 // Status and Result: what an expected failure (file, device, database) returns.
+// Both are [[nodiscard]]: a caller checks them, or says in the code why not
+// (`(void)` with a comment, or `[[maybe_unused]]`).
+//
+// How the code meets a failure:
+//
+//   | what happened                            | what the code does                      |
+//   |------------------------------------------|-----------------------------------------|
+//   | expected failure: a device gone, an SQL  | return a Status or Result; the caller   |
+//   | error, a file unreadable, a full disk    | writes one event-log line and goes on   |
+//   |                                          | (the call released, the row kept)       |
+//   | broken invariant ("cannot happen")       | Q_ASSERT in debug builds, and a safe    |
+//   |                                          | fallback in release builds (skip the    |
+//   |                                          | step, keep the data)                    |
+//   | exception escaping a handler             | the error handler (DialerCore's         |
+//   |                                          | EventoErro): logged, the loop goes on   |
+//   | a bad start-up setting                   | start-up stops at that value and names  |
+//   |                                          | it on standard error                    |
+//
 // Thread-safety: plain values; no shared state.
 #pragma once
 
@@ -8,7 +26,7 @@
 
 namespace doruzudo {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
@@ -25,7 +43,7 @@ class Status {
 
 // A value or the reason there is none.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}       // NOLINT: implicit on purpose
   Result(Status error) : error_(std::move(error)) {}  // NOLINT
