@@ -14,6 +14,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   libcurl4-openssl-dev
   poppler-utils fonts-liberation
+  clang-format git
 )
 
 missing=()
