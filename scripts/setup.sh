@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev
   poppler-utils fonts-liberation
   clang-format git
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The dialer and doruzudo-admin run as processes, as a user runs them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUuid>
@@ -78,9 +79,12 @@ TEST_F(ProgramsTest, TheHeadlessDialerLogsItsStartUpRunsAloneAndEndsOnSigterm) {
   startDialer(dialer);
   const QString out = waitForOutput(dialer, "Localizando Hardware, aguarde...");
   const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-  ASSERT_GE(lines.size(), 4) << out.toStdString();
+  ASSERT_GE(lines.size(), 3) << out.toStdString();
   EXPECT_TRUE(lines[0].endsWith(" - "))
       << lines[0].toStdString();  // the database folder as read: none yet
+  // A first start creates the database folder and the database.
+  EXPECT_TRUE(lines[1].endsWith(" - Conectado ao banco de dados.")) << out.toStdString();
+  EXPECT_TRUE(QFile::exists(dir.file("home") + "/Doruzudo/Dados/vantor.db"));
   EXPECT_TRUE(lines.last().endsWith(" - Localizando Hardware, aguarde..."));
 
   QProcess second;
@@ -97,7 +101,10 @@ TEST_F(ProgramsTest, TheHeadlessDialerLogsItsStartUpRunsAloneAndEndsOnSigterm) {
   EXPECT_EQ(admin({"settings", "get", "PathBD"}).out, dir.file("home") + "/Doruzudo/Dados\n");
 }
 
-TEST_F(ProgramsTest, AnEmptyStoreStopsTheStartUpAndSaysWhichValueIsMissing) {
+// A new store is seeded from the shipped defaults; one that has the dialer's
+// key without the values it needs stops the start-up, naming the value.
+TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpAndSaysWhichValueIsMissing) {
+  ASSERT_EQ(admin({"settings", "set", "Empresa", "Quorix"}).exitCode, 0);
   QProcess dialer;
   dialer.setReadChannel(QProcess::StandardError);
   startDialer(dialer);
@@ -105,7 +112,7 @@ TEST_F(ProgramsTest, AnEmptyStoreStopsTheStartUpAndSaysWhichValueIsMissing) {
   while (!err.contains("start-up stopped") && dialer.waitForReadyRead(kWaitMs)) {
     err += QString::fromUtf8(dialer.readAllStandardError());
   }
-  EXPECT_TRUE(err.contains("'PathGravacoes'")) << err.toStdString();
+  EXPECT_TRUE(err.contains("start-up stopped at the setting 'RateC1'")) << err.toStdString();
   ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
   ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
   EXPECT_EQ(dialer.exitCode(), 0);

@@ -98,7 +98,7 @@ void DialerApp::buildSimulation(const Options& options) {
   linePort_ = std::move(port);
   audio_ = ChannelAudioSet::simulatedLines(scheduler_);
   const QString file = options.simulateScenario->isEmpty()
-                           ? QStringLiteral(DORUZUDO_SOURCE_DIR "/share/demo/scenario.txt")
+                           ? options.folders.program + QStringLiteral("demo/scenario.txt")
                            : *options.simulateScenario;
   auto scenario = sim::loadScenario(file);
   if (!scenario) {

@@ -17,7 +17,7 @@ DialerCore::DialerCore(Scheduler& scheduler, EventLog& log, SettingsStore& store
     if (services_.setRingCount) services_.setRingCount(n, rings);
   };
   hooks.writeAutostart = [this](bool on) {
-    writeAutostartEntry(folders_.autostart, folders_.program + QStringLiteral("doruzudo"), on);
+    writeAutostartEntry(folders_.autostart, folders_.programFile(QStringLiteral("doruzudo")), on);
   };
   hooks.recordingsRootChanged = [this](const QString& root) {
     values_.RecordingsRoot = root;

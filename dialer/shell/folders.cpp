@@ -14,9 +14,19 @@ QString withSlash(QString path) {
 }
 }  // namespace
 
+QString Folders::programFolderFor(const QString& binFolder) {
+  QDir bin(binFolder);
+  if (bin.dirName() == QLatin1String("bin")) {
+    const QString data = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/doruzudo")));
+    if (QDir(data).exists()) return withSlash(data);
+  }
+  return withSlash(binFolder);
+}
+
 Folders Folders::fromEnvironment() {
   Folders f;
-  f.program = withSlash(QCoreApplication::applicationDirPath());
+  f.bin = withSlash(QCoreApplication::applicationDirPath());
+  f.program = programFolderFor(f.bin);
   f.home = withSlash(QDir::homePath());
   QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
   if (config.isEmpty()) config = f.home + QStringLiteral(".config");

@@ -24,6 +24,7 @@
 #include "common/text_forms.h"
 #include "dialer/engine/engine.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/first_start.h"
 #include "dialer/shell/single_instance.h"
 #include "sim/virtual_exchange.h"
 
@@ -169,9 +170,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<ManualScheduler> virtualTime;
   if (args.fast) virtualTime = std::make_unique<ManualScheduler>(realTime.now());
   Scheduler& scheduler = virtualTime ? static_cast<Scheduler&>(*virtualTime) : realTime;
+  const Folders folders = Folders::fromEnvironment();
+  for (const QString& notice :
+       prepareFirstStart(**store, folders, args.simulate.has_value(), scheduler.today())) {
+    print(stderr, QStringLiteral("doruzudo: ") + notice);
+  }
 
   DialerApp::Options options;
-  options.folders = Folders::fromEnvironment();
+  options.folders = folders;
   options.simulateScenario = args.simulate;
   options.truthFile = args.truth;
   options.partySpeech = args.partySpeech;
