@@ -5,7 +5,8 @@
 // line goes to standard output and SIGINT or SIGTERM shut the dialer down.
 // With --simulate the virtual exchange plays the far end of every line (in
 // real time; headless, --speed=max runs virtual time as fast as the processor
-// allows). A second start brings the running window forward and ends.
+// allows). A second start brings the running window forward and ends. When
+// the dialer ends, after the shutdown, every line is put on-hook.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -236,6 +237,7 @@ int main(int argc, char** argv) {
   dialer.start();
   const int rc = virtualTime ? runFast(args, dialer, *virtualTime) : QCoreApplication::exec();
   dialer.stop();
+  dialer.putLinesOnHook();
   reportExchange(dialer);
   return rc;
 }

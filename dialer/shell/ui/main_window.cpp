@@ -33,8 +33,11 @@ const char* const kPageNames[MainWindow::kPageCount] = {
     "C3",         "C4",     "C5",        "C6",
     "C7",         "C8"};
 
-// The dialer's icon (window and tray): a green disc with a white handset-like arc.
+// The dialer's icon (window and tray): the installed theme icon, else a green
+// disc with a white handset-like arc.
 QIcon dialerIcon() {
+  const QIcon installed = QIcon::fromTheme(QStringLiteral("br.com.quorix.Doruzudo"));
+  if (!installed.isNull()) return installed;
   QPixmap pixmap(64, 64);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);

@@ -21,7 +21,7 @@
 #include "dialer/line/audio/channel_audio_sim.h"
 #include "dialer/line/hid/line_port_sim.h"
 #include "dialer/shell/ui/principal_monitor.h"
-#include "dialer/shell/ui/window_test_fixture.h"
+#include "dialer/shell/ui/window_testing.h"
 
 namespace doruzudo {
 namespace {
