@@ -16,6 +16,8 @@ packages=(
   poppler-utils fonts-liberation
   clang-format git
   desktop-file-utils appstream dpkg-dev file
+  libxcb1-dev libxcb-keysyms1-dev
+  xvfb at-spi2-core dbus-bin python3-dogtail
 )
 
 missing=()

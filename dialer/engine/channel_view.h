@@ -23,17 +23,38 @@ class ChannelView {
   virtual void setStatusLabel(int channel, const QString& text) = 0;
   // lbCanalC<n>'s colour.
   virtual void setTitleColour(int channel, int colour) = 0;
+  // lbCanalC<n>'s caption: "Erro no Canal" when the channel's sound device
+  // refused its settings at start-up.
+  virtual void setChannelCaption(int channel, const QString& text) {}
 };
 
-// A ChannelView that only remembers: for the headless dialer and tests.
+// A ChannelView that remembers: for the headless dialer and tests. A window
+// follows it to draw every change as well.
 class RecordingChannelView : public ChannelView {
  public:
-  void setStatusLabel(int channel, const QString& text) override { labels_.at(channel - 1) = text; }
-  void setTitleColour(int channel, int colour) override { colours_.at(channel - 1) = colour; }
+  void setStatusLabel(int channel, const QString& text) override {
+    labels_.at(channel - 1) = text;
+    if (follower_) follower_->setStatusLabel(channel, text);
+  }
+  void setTitleColour(int channel, int colour) override {
+    colours_.at(channel - 1) = colour;
+    if (follower_) follower_->setTitleColour(channel, colour);
+  }
+  void setChannelCaption(int channel, const QString& text) override {
+    captions_.at(channel - 1) = text;
+    if (follower_) follower_->setChannelCaption(channel, text);
+  }
   QString statusLabel(int channel) const { return labels_.at(channel - 1); }
   int titleColour(int channel) const { return colours_.at(channel - 1); }
+  // Empty while the design caption stands.
+  QString channelCaption(int channel) const { return captions_.at(channel - 1); }
+
+  // Every later change is also shown on `follower` (null: none).
+  void setFollower(ChannelView* follower) { follower_ = follower; }
 
  private:
+  ChannelView* follower_ = nullptr;
+  std::array<QString, kChannelCount> captions_{};
   std::array<QString, kChannelCount> labels_{};
   std::array<int, kChannelCount> colours_{kColourDefault, kColourDefault, kColourDefault,
                                           kColourDefault, kColourDefault, kColourDefault,

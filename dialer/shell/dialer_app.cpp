@@ -38,11 +38,15 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
       [this](std::function<void(bool)> done) {
         ChannelAudioLookup::Labels labels;
         labels.statusLabel = [this](int n, const QString& text) { view_.setStatusLabel(n, text); };
+        labels.channelLabel = [this](int n, const QString& text) {
+          view_.setChannelCaption(n, text);
+        };
         audio_->open(log_, labels, std::move(done));
       },
       [this] {
         if (engine_) engine_->start();
         engineStarted_ = true;
+        if (engineStartedHook_) engineStartedHook_();
       }});
 
   DialerCore::Services services;
@@ -86,6 +90,10 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
 DialerApp::~DialerApp() {
   engine_.reset();
   exchange_.reset();
+}
+
+ChannelAudioCore& DialerApp::channelAudio(int n) {
+  return audio_->channel(n);
 }
 
 ChannelAudioSim* DialerApp::simulatedAudio(int n) {
@@ -157,6 +165,12 @@ bool DialerApp::start() {
 
 void DialerApp::stop() {
   core_->FormDestroy();
+}
+
+void DialerApp::putLinesOnHook() {
+  for (int n = 1; n <= kChannelCount; ++n) {
+    if (linePort_->isBound(n)) linePort_->Hid_Write(n, LineCommand::OnHook);
+  }
 }
 
 }  // namespace doruzudo

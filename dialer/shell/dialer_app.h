@@ -29,6 +29,7 @@
 namespace doruzudo {
 
 class CallRecorder;
+class ChannelAudioCore;
 class ChannelAudioSet;
 class ChannelAudioSim;
 class Engine;
@@ -67,6 +68,9 @@ class DialerApp {
   bool start();
   // The shutdown: nothing more reaches the lines.
   void stop();
+  // After the shutdown: every bound line is put on-hook, so that a call cut
+  // short by closing the dialer does not leave its line seized.
+  void putLinesOnHook();
 
   EventLog& log() { return log_; }
   DialerCore& core() { return *core_; }
@@ -77,6 +81,10 @@ class DialerApp {
   Engine* engine() { return engine_.get(); }
   // The channels were handed to the engine (the lines' start has ended).
   bool engineStarted() const { return engineStarted_; }
+  // Runs once the engine has been handed the channels (the buttons may act).
+  void setEngineStartedHook(std::function<void()> hook) { engineStartedHook_ = std::move(hook); }
+  // Channel n's (1..8) sound, whose input the monitor views may tap.
+  ChannelAudioCore& channelAudio(int n);
   sim::VirtualExchange* exchange() { return exchange_.get(); }
   // A simulated run's line units and channel n's (1..8) sound; null otherwise.
   LinePortSim* simulatedLines() { return simPort_; }
@@ -105,6 +113,7 @@ class DialerApp {
   std::unique_ptr<Engine> engine_;
   bool ok_ = true;
   bool engineStarted_ = false;
+  std::function<void()> engineStartedHook_;
 };
 
 }  // namespace doruzudo

@@ -1,14 +1,16 @@
 // doruzudo: the eight-line dialer.
 //
-// Runs the start-up sequence and the engine on the Qt event loop. With
-// --headless there is no window: every event-log line goes to standard output
-// and SIGINT or SIGTERM shut the dialer down. With --simulate the virtual
-// exchange plays the far end of every line; --speed=max then runs virtual
-// time as fast as the processor allows.
+// Opens the dialer's window, which runs the start-up sequence and the engine
+// on the Qt event loop. With --headless there is no window: every event-log
+// line goes to standard output and SIGINT or SIGTERM shut the dialer down.
+// With --simulate the virtual exchange plays the far end of every line (in
+// real time; headless, --speed=max runs virtual time as fast as the processor
+// allows). A second start brings the running window forward and ends. When
+// the dialer ends, after the shutdown, every line is put on-hook.
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <atomic>
@@ -26,6 +28,7 @@
 #include "dialer/shell/dialer_app.h"
 #include "dialer/shell/first_start.h"
 #include "dialer/shell/single_instance.h"
+#include "dialer/shell/ui/window_start.h"
 #include "sim/virtual_exchange.h"
 
 namespace {
@@ -49,14 +52,16 @@ void print(FILE* stream, const QString& text) {
 
 const char* kHelp =
     "Usage: doruzudo [OPTIONS]\n"
-    "The Doruzudo eight-line automatic dialer.\n\n"
+    "The Doruzudo eight-line automatic dialer. Opens its window; started again, it\n"
+    "brings the running window forward.\n\n"
     "  --headless            run without a window; the event log goes to standard\n"
     "                        output; SIGINT or SIGTERM end the dialer\n"
-    "  --simulate[=FILE]     the virtual exchange plays the far end of every line,\n"
-    "                        with the scenario FILE (default: share/demo/scenario.txt)\n"
+    "  --simulate[=FILE]     the virtual exchange plays the far end of every line in\n"
+    "                        real time, with the scenario FILE (default:\n"
+    "                        share/demo/scenario.txt)\n"
     "  --truth FILE          write the exchange's record of every call (JSON lines)\n"
     "  --speed=max           run virtual time as fast as the processor allows\n"
-    "                        (with --simulate)\n"
+    "                        (with --headless --simulate)\n"
     "  --until HH:MM:SS      end the run at that time of day\n"
     "  --stop-when-done      end the run when every channel has stopped dialing\n"
     "  --quiet-parties       simulated parties babble instead of speaking\n"
@@ -115,8 +120,8 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   }
   args.stopWhenDone = line.isSet(QStringLiteral("stop-when-done"));
   args.partySpeech = !line.isSet(QStringLiteral("quiet-parties"));
-  if (args.fast && !args.simulate)
-    return line.usageError(QStringLiteral("--speed=max needs --simulate"), err);
+  if (args.fast && (!args.simulate || !args.headless))
+    return line.usageError(QStringLiteral("--speed=max needs --headless and --simulate"), err);
   return std::nullopt;
 }
 
@@ -138,24 +143,47 @@ int runFast(const Args& args, DialerApp& dialer, ManualScheduler& scheduler) {
   return 0;
 }
 
+void reportExchange(DialerApp& dialer) {
+  if (dialer.exchange()) {
+    print(stderr, QStringLiteral("doruzudo: %1 calls ended on the simulated lines")
+                      .arg(dialer.exchange()->callsEnded()));
+  }
+}
+
+// A window needs a display, unless Qt was told which platform to use.
+bool hasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (!qEnvironmentVariableIsEmpty(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Args args;
   if (const auto rc = parse(argc, argv, args)) return *rc;
   prepareProcessEnvironment();
-  QCoreApplication app(argc, argv);
+  if (!args.headless && !hasDisplay()) {
+    print(stderr, QStringLiteral("doruzudo: no display to open the window on (DISPLAY and "
+                                 "WAYLAND_DISPLAY are unset); use --headless to run without one"));
+    return 2;
+  }
+  std::unique_ptr<QCoreApplication> app = args.headless
+                                              ? std::make_unique<QCoreApplication>(argc, argv)
+                                              : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorix Doruzudo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(DORUZUDO_VERSION));
-  // The window is not part of this build yet: the dialer runs headless.
-  args.headless = true;
 
   SingleInstance instance;
   if (instance.notifyRunning()) {
     print(stderr, QStringLiteral("doruzudo: already running; asked it to show itself"));
-    return 1;
+    return args.headless ? 1 : 0;
   }
-  if (!instance.listen([] {})) {
+  std::function<void()> showRequests;
+  if (!instance.listen([&showRequests] {
+        if (showRequests) showRequests();
+      })) {
     print(stderr,
           QStringLiteral("doruzudo: cannot claim the instance socket %1").arg(instance.name()));
   }
@@ -191,26 +219,25 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
   }
   QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+  QObject::connect(&notifier, &QSocketNotifier::activated, app.get(),
+                   [] { QCoreApplication::quit(); });
 
+  std::unique_ptr<Timer> watch;
+  if (!virtualTime && (args.until || args.stopWhenDone)) {
+    watch = realTime.createTimer(QStringLiteral("fim"), 1000, [&] {
+      if (finished(args, dialer, realTime)) QCoreApplication::quit();
+    });
+    watch->start();
+  }
+  if (!args.headless) {
+    const int rc = runWindow(dialer, scheduler, showRequests);
+    reportExchange(dialer);
+    return rc;
+  }
   dialer.start();
-  int rc = 0;
-  if (virtualTime) {
-    rc = runFast(args, dialer, *virtualTime);
-  } else {
-    std::unique_ptr<Timer> watch;
-    if (args.until || args.stopWhenDone) {
-      watch = realTime.createTimer(QStringLiteral("fim"), 1000, [&] {
-        if (finished(args, dialer, realTime)) QCoreApplication::quit();
-      });
-      watch->start();
-    }
-    rc = app.exec();
-  }
+  const int rc = virtualTime ? runFast(args, dialer, *virtualTime) : QCoreApplication::exec();
   dialer.stop();
-  if (dialer.exchange()) {
-    print(stderr, QStringLiteral("doruzudo: %1 calls ended on the simulated lines")
-                      .arg(dialer.exchange()->callsEnded()));
-  }
+  dialer.putLinesOnHook();
+  reportExchange(dialer);
   return rc;
 }
