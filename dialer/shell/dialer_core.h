@@ -75,6 +75,9 @@ class DialerCore {
 
   static constexpr int kIniciaHidMs = 7000;
 
+  // The folders of this process (ProgramFolder, home, the programs' folder).
+  const Folders& folders() const { return folders_; }
+
   DialerCore(Scheduler& scheduler, EventLog& log, SettingsStore& store, Folders folders,
              Services services = {});
   ~DialerCore();

@@ -176,7 +176,10 @@ QWidget* MainWindow::buildToolBar() {
   QToolButton* shutdown =
       toolButton(QStringLiteral("SpeedButton3"), QStringLiteral("Desliga o Sistema"),
                  s->standardIcon(QStyle::SP_BrowserStop));
-  connect(browser, &QToolButton::clicked, this, [this] { launchInProgramFolder("sondari"); });
+  // The browser is a program beside the dialer (in <prefix>/bin when installed).
+  connect(browser, &QToolButton::clicked, this, [this] {
+    options_.launch(dialer_.core().folders().programFile(QStringLiteral("sondari")));
+  });
   connect(support, &QToolButton::clicked, this,
           [this] { launchInProgramFolder("suporte/suporte-remoto"); });
   connect(shutdown, &QToolButton::clicked, this, &MainWindow::askToQuit);
