@@ -36,7 +36,8 @@
 // first free row is marked dialed and returned, so two channels or two
 // dialers on one database never take the same row); the attempt limit (a
 // row that used its attempts moves to the campaign's result table; a
-// Tentativa that is no whole number sets no limit); the attempt counted;
+// Tentativa that is no whole number sets no limit, which the log tells once
+// per start); the attempt counted;
 // OffHook; one second of settling (a continuation: tTemporiza resumes the
 // step, everything else keeps running meanwhile, and this channel's tone
 // events meet Status "AGUARDANDO"); then the digits.
@@ -204,6 +205,8 @@ class Channel final : private ChannelAudio::Listener {
   bool blockedByDateOrPeriod(const QDateTime& now, const QTime& timeOfDay);
   std::optional<PhoneRow> claimNumber();
   bool moveIfOverLimit(const PhoneRow& row);
+  void holdRow(int64_t codigo, const QString& number);
+  void moveHeldRows(CallDatabase& db);
   bool lineUnitGone();
   void countAttempt(const PhoneRow& row, const QDateTime& now, const QTime& timeOfDay);
   void seize();
@@ -273,6 +276,7 @@ class Channel final : private ChannelAudio::Listener {
 
   bool inCall_ = false;
   bool unitGoneLogged_ = false;  // the unplugged unit was logged
+  bool noLimitLogged_ = false;   // a Tentativa without a limit was logged since the start
   bool lineSilent_ = false;      // the line is silent now (silence start without its end)
   // How the call's recording started (its file and start, for a row inserted
   // late when the one at its start failed).
