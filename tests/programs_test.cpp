@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTime>
 #include <QUuid>
 #include <csignal>
 
@@ -113,6 +114,33 @@ TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpAndSaysWhichValueIsMissin
     err += QString::fromUtf8(dialer.readAllStandardError());
   }
   EXPECT_TRUE(err.contains("start-up stopped at the setting 'RateC1'")) << err.toStdString();
+  ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
+  ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
+  EXPECT_EQ(dialer.exitCode(), 0);
+}
+
+// A start-up that a setting stops never starts the channels: a run that is
+// to end when they stop ends at once, with status 1, naming the setting.
+TEST_F(ProgramsTest, AStartUpStoppedByASettingEndsARunThatWaitsForTheChannels) {
+  QProcess dialer;
+  dialer.setProcessEnvironment(env);
+  dialer.start(DORUZUDO_BIN_DIR "/doruzudo", {"--headless", "--stop-when-done"});
+  ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
+  EXPECT_EQ(dialer.exitCode(), 1);
+  const QByteArray err = dialer.readAllStandardError();
+  EXPECT_TRUE(err.contains("start-up stopped at the setting 'PathGravacoes'")) << err.toStdString();
+}
+
+// --until names a time of day: one that has passed today is tomorrow's.
+TEST_F(ProgramsTest, UntilATimeThatHasPassedRunsOnUntilTomorrow) {
+  ASSERT_EQ(admin({"settings", "import", DORUZUDO_SOURCE_DIR "/share/defaults.reg"}).exitCode, 0);
+  const QString passed = QTime::currentTime().addSecs(-120).toString("HH:mm:ss");
+  QProcess dialer;
+  dialer.setProcessEnvironment(env);
+  dialer.start(DORUZUDO_BIN_DIR "/doruzudo", {"--headless", "--until=" + passed});
+  ASSERT_TRUE(dialer.waitForStarted(kWaitMs));
+  waitForOutput(dialer, "Localizando Hardware, aguarde...");
+  EXPECT_FALSE(dialer.waitForFinished(2500)) << "the run ended at once";
   ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
   ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
   EXPECT_EQ(dialer.exitCode(), 0);

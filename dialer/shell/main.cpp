@@ -25,6 +25,7 @@
 #include "dialer/engine/engine.h"
 #include "dialer/shell/dialer_app.h"
 #include "dialer/shell/first_start.h"
+#include "dialer/shell/headless_run.h"
 #include "dialer/shell/single_instance.h"
 #include "sim/virtual_exchange.h"
 
@@ -57,8 +58,10 @@ const char* kHelp =
     "  --truth FILE          write the exchange's record of every call (JSON lines)\n"
     "  --speed=max           run virtual time as fast as the processor allows\n"
     "                        (with --simulate)\n"
-    "  --until HH:MM:SS      end the run at that time of day\n"
+    "  --until HH:MM:SS      end the run at that time of day (tomorrow's when it\n"
+    "                        has passed today)\n"
     "  --stop-when-done      end the run when every channel has stopped dialing\n"
+    "                        (status 1 at once when a setting stops the start-up)\n"
     "  --quiet-parties       simulated parties babble instead of speaking\n"
     "  --help, --version\n"
     "An option's value follows it as the next argument or after '='.\n\n"
@@ -120,20 +123,17 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   return std::nullopt;
 }
 
-bool finished(const Args& args, DialerApp& dialer, Scheduler& scheduler) {
-  if (args.until && scheduler.timeOfDay() >= *args.until) return true;
+// The run is over: the --until moment came, or every channel stopped.
+bool finished(const Args& args, const std::optional<QDateTime>& until, DialerApp& dialer,
+              Scheduler& scheduler) {
+  if (until && scheduler.now() >= *until) return true;
   return args.stopWhenDone && dialer.engineStarted() && dialer.engine()->allStopped();
 }
 
-// Virtual time as fast as it goes: fire whatever is due next, let Qt deliver
-// what worker threads sent, until the run is over.
-int runFast(const Args& args, DialerApp& dialer, ManualScheduler& scheduler) {
-  int64_t steps = 0;
-  while (!signalled && !finished(args, dialer, scheduler)) {
-    const int64_t next = scheduler.msUntilNext();
-    if (next < 0) break;
-    scheduler.advance(next);
-    if (++steps % 64 == 0) QCoreApplication::processEvents();
+int runFast(const Args& args, const std::optional<QDateTime>& until, DialerApp& dialer,
+            ManualScheduler& scheduler) {
+  VirtualRun run(scheduler);
+  while (!signalled && !finished(args, until, dialer, scheduler) && run.step()) {
   }
   return 0;
 }
@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
        prepareFirstStart(**store, folders, args.simulate.has_value(), scheduler.today())) {
     print(stderr, QStringLiteral("doruzudo: ") + notice);
   }
+  std::optional<QDateTime> until;
+  if (args.until) until = endOfRun(scheduler.now(), *args.until);
 
   DialerApp::Options options;
   options.folders = folders;
@@ -193,15 +195,18 @@ int main(int argc, char** argv) {
   QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
 
-  dialer.start();
+  if (!dialer.start() && args.stopWhenDone) {
+    dialer.stop();  // the setting was named on standard error; no channel will ever stop
+    return 1;
+  }
   int rc = 0;
   if (virtualTime) {
-    rc = runFast(args, dialer, *virtualTime);
+    rc = runFast(args, until, dialer, *virtualTime);
   } else {
     std::unique_ptr<Timer> watch;
     if (args.until || args.stopWhenDone) {
       watch = realTime.createTimer(QStringLiteral("fim"), 1000, [&] {
-        if (finished(args, dialer, realTime)) QCoreApplication::quit();
+        if (finished(args, until, dialer, realTime)) QCoreApplication::quit();
       });
       watch->start();
     }
