@@ -145,6 +145,8 @@ class Channel final : private ChannelAudio::Listener {
 
   // From seizing the line (OffHook) to the end of the release.
   bool inCall() const { return inCall_; }
+  // The lines seized since the engine was built.
+  int callsMade() const { return callsMade_; }
   // Neither in a call nor waiting for its next dialing step: paused, list
   // finished, stopped by a failure, or never started.
   bool stopped() const { return !inCall_ && !timer(tCall).enabled(); }
@@ -275,6 +277,7 @@ class Channel final : private ChannelAudio::Listener {
   std::array<std::unique_ptr<Timer>, kTimerCount> timers_;
 
   bool inCall_ = false;
+  int callsMade_ = 0;
   bool unitGoneLogged_ = false;  // the unplugged unit was logged
   bool noLimitLogged_ = false;   // a Tentativa without a limit was logged since the start
   bool lineSilent_ = false;      // the line is silent now (silence start without its end)

@@ -193,6 +193,7 @@ void Channel::countAttempt(const PhoneRow& row, const QDateTime& now, const QTim
 void Channel::seize() {
   lineCommand(LineCommand::OffHook);
   inCall_ = true;
+  ++callsMade_;
   state_.Settling = true;
   resumeAfterSettling_ = true;
   timer(tTemporiza).start();

@@ -68,6 +68,15 @@ class DialerApp {
   // The shutdown: nothing more reaches the lines.
   void stop();
 
+  // "Inicia Discagem" and "Pausa Discagem", for the window's buttons and the
+  // dialer command alike (Engine::Button27Click, Engine::BitBtn2Click). A
+  // pause asked before the lines are started (tIniciaHid) is kept and
+  // applied when they are; a start then only drops it.
+  void startDialing();
+  void pauseDialing();
+  // Paused, or a pause kept for the start of the lines.
+  bool dialingPaused() const;
+
   EventLog& log() { return log_; }
   DialerCore& core() { return *core_; }
   DatabaseConnection& database() { return database_; }
@@ -105,6 +114,7 @@ class DialerApp {
   std::unique_ptr<Engine> engine_;
   bool ok_ = true;
   bool engineStarted_ = false;
+  bool pauseBeforeStart_ = false;  // "Pausa Discagem" before the engine was built
 };
 
 }  // namespace doruzudo

@@ -24,6 +24,7 @@
 #include "common/text_forms.h"
 #include "dialer/engine/engine.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/dialer_control.h"
 #include "dialer/shell/first_start.h"
 #include "dialer/shell/headless_run.h"
 #include "dialer/shell/single_instance.h"
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!instance.listen([] {})) {
-    print(stderr,
-          QStringLiteral("doruzudo: cannot claim the instance socket %1").arg(instance.name()));
+    print(stderr, QStringLiteral("doruzudo: cannot claim the instance socket %1: %2")
+                      .arg(instance.name(), instance.error()));
   }
 
   auto store = SettingsStore::openDefault();
@@ -187,6 +188,10 @@ int main(int argc, char** argv) {
   options.errorOutput = [](const QString& line) { print(stderr, line); };
   DialerApp dialer(scheduler, **store, std::move(options));
   if (!dialer.ok()) return 1;
+  DialerControl control(dialer);  // doruzudo-admin dialer
+  instance.setRequestHandler([&control](const QByteArray& request, QLocalSocket& socket) {
+    control.serve(request, socket);
+  });
 
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
     std::signal(SIGINT, onSignal);
