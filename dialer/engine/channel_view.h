@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "common/channel_settings.h"
 
@@ -25,15 +26,22 @@ class ChannelView {
   virtual void setTitleColour(int channel, int colour) = 0;
 };
 
-// A ChannelView that only remembers: for the headless dialer and tests.
+// A ChannelView that only remembers: for the headless dialer and tests. An
+// observer may hear every label as it is set.
 class RecordingChannelView : public ChannelView {
  public:
-  void setStatusLabel(int channel, const QString& text) override { labels_.at(channel - 1) = text; }
+  using LabelObserver = std::function<void(int channel, const QString& text)>;
+  void setStatusLabel(int channel, const QString& text) override {
+    labels_.at(channel - 1) = text;
+    if (labelObserver_) labelObserver_(channel, text);
+  }
+  void setLabelObserver(LabelObserver observer) { labelObserver_ = std::move(observer); }
   void setTitleColour(int channel, int colour) override { colours_.at(channel - 1) = colour; }
   QString statusLabel(int channel) const { return labels_.at(channel - 1); }
   int titleColour(int channel) const { return colours_.at(channel - 1); }
 
  private:
+  LabelObserver labelObserver_;
   std::array<QString, kChannelCount> labels_{};
   std::array<int, kChannelCount> colours_{kColourDefault, kColourDefault, kColourDefault,
                                           kColourDefault, kColourDefault, kColourDefault,

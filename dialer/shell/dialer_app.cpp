@@ -19,6 +19,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
       database_(scheduler, log_),
       errorOutput_(options.errorOutput) {
   if (options.logOutput) log_.addObserver({options.logOutput, nullptr});
+  if (options.labelOutput) view_.setLabelObserver(options.labelOutput);
   if (options.simulateScenario) {
     buildSimulation(options);
   } else {

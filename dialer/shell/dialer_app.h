@@ -53,6 +53,8 @@ class DialerApp {
     bool partySpeech = true;
     // Every event-log line as it is added (headless: standard output).
     std::function<void(const QString& line)> logOutput;
+    // Every status label a channel shows, as it is set (doruzudo --labels).
+    std::function<void(int channel, const QString& label)> labelOutput;
     // The error handler's lines and the start-up's notices (standard error).
     std::function<void(const QString& line)> errorOutput;
   };

@@ -64,6 +64,8 @@ const char* kHelp =
     "  --stop-when-done      end the run when every channel has stopped dialing\n"
     "                        (status 1 at once when a setting stops the start-up)\n"
     "  --quiet-parties       simulated parties babble instead of speaking\n"
+    "  --labels              (with --headless) also print every status label a\n"
+    "                        channel shows: '<date> - <time> - Canal 3: Ocupado'\n"
     "  --help, --version\n"
     "An option's value follows it as the next argument or after '='.\n\n"
     "Settings: $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db\n"
@@ -77,6 +79,7 @@ struct Args {
   std::optional<QTime> until;
   bool stopWhenDone = false;
   bool partySpeech = true;
+  bool labels = false;
 };
 
 // Parses the command line; returns an exit code when the program should end.
@@ -85,7 +88,7 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
   QTextStream out(stdout), err(stderr);
   CommandLine line(QStringLiteral("doruzudo"), QString::fromUtf8(kHelp));
-  for (const char* flag : {"headless", "stop-when-done", "quiet-parties", "version"}) {
+  for (const char* flag : {"headless", "stop-when-done", "quiet-parties", "labels", "version"}) {
     line.addFlag(QString::fromLatin1(flag));
   }
   line.addOptionalValue(QStringLiteral("simulate"));
@@ -119,6 +122,7 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   }
   args.stopWhenDone = line.isSet(QStringLiteral("stop-when-done"));
   args.partySpeech = !line.isSet(QStringLiteral("quiet-parties"));
+  args.labels = line.isSet(QStringLiteral("labels"));
   if (args.fast && !args.simulate)
     return line.usageError(QStringLiteral("--speed=max needs --simulate"), err);
   return std::nullopt;
@@ -185,6 +189,13 @@ int main(int argc, char** argv) {
   options.truthFile = args.truth;
   options.partySpeech = args.partySpeech;
   if (args.headless) options.logOutput = [](const QString& line) { print(stdout, line); };
+  if (args.headless && args.labels) {
+    options.labelOutput = [&scheduler](int channel, const QString& label) {
+      const QDateTime now = scheduler.now();
+      print(stdout, formatDateTime(now.date(), now.time()) +
+                        QStringLiteral(" - Canal %1: %2").arg(channel).arg(label));
+    };
+  }
   options.errorOutput = [](const QString& line) { print(stderr, line); };
   DialerApp dialer(scheduler, **store, std::move(options));
   if (!dialer.ok()) return 1;
