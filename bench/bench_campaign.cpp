@@ -41,6 +41,7 @@
 #include "dialer/line/audio/channel_audio_sim.h"
 #include "dialer/line/hid/line_port_sim.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/headless_run.h"
 #include "sim/classification.h"
 #include "sim/database_faults.h"
 #include "sim/virtual_exchange.h"
@@ -144,6 +145,7 @@ Figures runCampaign(const RunOptions& run) {
     std::exit(1);
   }
   ManualScheduler scheduler(QDateTime(QDate(2026, 3, 25), QTime(8, 0)));
+  VirtualRun virtualRun(scheduler);
   DialerApp::Options options;
   options.folders = {QCoreApplication::applicationDirPath() + "/", home,
                      dir.path() + "/autostart/"};
@@ -206,10 +208,7 @@ Figures runCampaign(const RunOptions& run) {
         lines.rebindDevices();
       }
     }
-    const int64_t next = scheduler.msUntilNext();
-    if (next < 0) break;
-    scheduler.advance(next);
-    if (step % 64 == 0) QCoreApplication::processEvents();
+    if (!virtualRun.step()) break;
     if (step % 200000 == 0) {
       std::fprintf(stderr, "\r  %d of %d numbers called, %.1f virtual hours ", int(calls.size()),
                    run.numbers, scheduler.elapsedMs() / 3600000.0);

@@ -41,6 +41,9 @@ namespace doruzudo {
 namespace calldb {
 inline const QString kBusyYes = QStringLiteral("SIM");
 inline const QString kBusyNo = QStringLiteral("NÃO");
+// A finished number (its result is stored) whose move to the result table
+// failed: no channel takes it again, and it moves at a later try.
+inline const QString kBusyHeld = QStringLiteral("MOV");
 inline const QString kHeardNo = QStringLiteral("Não");
 inline const QString kHeardYes = QStringLiteral("SIM");
 inline const QString kStatusNoAnswer = QStringLiteral("TELEFONE NÃO ATENDE");
@@ -150,7 +153,8 @@ class CallDatabase {
   Status releaseNumber(int64_t codigo);
   // Starts a new pass: every row of the campaign back to "NÃO", except the
   // rows of `keptTaken` (códigos being dialed right now, so that no number is
-  // called on two lines at once). One statement. Returns the rows made free.
+  // called on two lines at once) and the held ones. One statement. Returns
+  // the rows made free.
   Result<int> startNewPass(const QString& campaign, const std::vector<int64_t>& keptTaken = {});
   // The attempt is being made: Busy "SIM", Tentativas, Data and Hora.
   Status countAttempt(int64_t codigo, int attempts, const QDate& date, const QTime& time);
@@ -160,6 +164,11 @@ class CallDatabase {
   // Moves the row into the campaign's result table (insert, then delete) in
   // one transaction: afterwards the number is in exactly one of the tables.
   Status moveNumber(const QString& campaign, int64_t codigo);
+  // Holds a finished row whose move failed (Busy "MOV"): no claim and no new
+  // pass takes it again; moveNumber() still moves it.
+  Status holdForMove(int64_t codigo);
+  // The held rows of the campaign, by código.
+  Result<std::vector<int64_t>> heldForMove(const QString& campaign);
   // The menu answer of a finished number (Opcao1 of its result row).
   Status setOption(const QString& campaign, int64_t codigo, const QString& option);
   // Every row of the campaign still in telefones, by código.

@@ -55,10 +55,11 @@ Result<int> CallDatabase::startNewPass(const QString& campaign,
   QJsonArray kept;
   for (int64_t code : keptTaken) kept.append(static_cast<qint64>(code));
   auto st = statement(R"(UPDATE telefones SET Busy=?1 WHERE Campanha=?2 AND "código" NOT IN )"
-                      R"((SELECT value FROM json_each(?3)))");
+                      R"((SELECT value FROM json_each(?3)) AND Busy IS NOT ?4)");
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyNo).bind(2, campaign);
   (*st)->bind(3, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
+  (*st)->bind(4, calldb::kBusyHeld);
   if (Status s = stepAll(**st); !s) return s;
   return db_->changes();
 }
@@ -108,6 +109,25 @@ Status CallDatabase::moveNumber(const QString& campaign, int64_t codigo) {
     (*remove)->bind(1, codigo);
     return runOne(*db_, **remove, QStringLiteral("telefones %1").arg(codigo));
   });
+}
+
+Status CallDatabase::holdForMove(int64_t codigo) {
+  auto st = statement(R"(UPDATE telefones SET Busy=?1 WHERE "código"=?2)");
+  if (!st) return st.status();
+  (*st)->bind(1, calldb::kBusyHeld).bind(2, codigo);
+  return runOne(*db_, **st, QStringLiteral("telefones %1").arg(codigo));
+}
+
+Result<std::vector<int64_t>> CallDatabase::heldForMove(const QString& campaign) {
+  auto st = statement(R"(SELECT "código" FROM telefones WHERE Campanha=?1 AND Busy=?2 )"
+                      R"(ORDER BY "código")");
+  if (!st) return st.status();
+  (*st)->bind(1, campaign).bind(2, calldb::kBusyHeld);
+  std::vector<int64_t> codes;
+  if (Status s = stepAll(**st, [&](const sql::Statement& r) { codes.push_back(r.int64(0)); }); !s) {
+    return s;
+  }
+  return codes;
 }
 
 Status CallDatabase::setOption(const QString& campaign, int64_t codigo, const QString& option) {

@@ -240,6 +240,20 @@ TEST_F(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C2")))->telefone, QStringLiteral("9"));
 }
 
+TEST_F(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
+  const int64_t held = (*db->claimNextNumber(QStringLiteral("C1")))->codigo;
+  ASSERT_TRUE(db->holdForMove(held).ok());
+  EXPECT_EQ(*db->heldForMove(QStringLiteral("C1")), std::vector<int64_t>{held});
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1")), 1);
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
+  EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
+  ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), held).ok());
+  EXPECT_TRUE(db->heldForMove(QStringLiteral("C1"))->empty());
+  EXPECT_EQ(db->resultRows(QStringLiteral("C1"))->size(), 1u);
+}
+
 TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
   QStringList numbers;
   for (int i = 0; i < 600; ++i) numbers << QString::number(i);

@@ -8,6 +8,8 @@
 #
 # With arguments: the dialer itself, on your settings store (seeded from
 # share/defaults.reg when it does not exist yet), e.g. `scripts/run.sh --headless`.
+# With --simulate on channels without a campaign the dialer dials the demo
+# campaign; a run on the real lines without one is told how to make one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -29,15 +31,30 @@ prepare_store() {
   [ -f "$dbfolder/vantor.db" ] || "$admin" db init --folder "$dbfolder"
 }
 
+# Whether some channel has a campaign set.
+any_campaign() {
+  local n
+  for n in 1 2 3 4 5 6 7 8; do
+    [ -n "$("$admin" settings get "CampanhaC$n" 2>/dev/null || true)" ] && return 0
+  done
+  return 1
+}
+
 if [ $# -gt 0 ]; then
   prepare_store
+  if [[ " $* " != *" --simulate"* ]] && ! any_campaign; then
+    echo "No channel has a campaign, so the dialer will not dial. Make one with" >&2
+    echo "  $admin campaign create --file NUMBERS.txt --name NAME --channels 1,2,3" >&2
+  fi
   exec "$dialer" "$@"
 fi
 
 sandbox="$PWD/build/rehearsal"
 rm -rf "$sandbox"
 mkdir -p "$sandbox"
-export HOME="$sandbox" XDG_CONFIG_HOME="$sandbox/.config" TMPDIR="$sandbox"
+mkdir -m 700 "$sandbox/run"  # the dialer's socket: the rehearsal runs beside a real dialer
+export HOME="$sandbox" XDG_CONFIG_HOME="$sandbox/.config" TMPDIR="$sandbox" \
+  XDG_RUNTIME_DIR="$sandbox/run"
 export DORUZUDO_SETTINGS="$sandbox/settings.db"
 prepare_store
 # Channels 3 and 4 record the party, 5 asks a satisfaction question, 6 transfers.
@@ -50,8 +67,12 @@ prepare_store
 "$admin" campaign create --file share/demo/numbers.txt --name DEMO --channels 1,2,3,4,5,6,7,8
 
 echo "Rehearsal: the demo campaign on eight simulated lines (log: $sandbox/dialer.log)"
-"$dialer" --headless --simulate --speed=max --stop-when-done --truth="$sandbox/truth.jsonl" \
-  | tee "$sandbox/dialer.log" | grep -E "Discando para|Ocupado|Não Atende|atendida|Transferindo|Gravação" || true
+# Each call as it goes: the number dialed and what the channel made of it.
+"$dialer" --headless --labels --simulate --speed=max --stop-when-done \
+  --truth="$sandbox/truth.jsonl" 2>&1 |
+  tee "$sandbox/dialer.log" |
+  grep --line-buffered -E "Discando para|Canal [1-8]: (Ocupado|Não Atende|Reproduzindo|Gravando|Registrando|Transferindo|Finalizado)|Falha na chamada|Discagem não concluida|Erro|doruzudo:" ||
+  true
 
 db="$sandbox/Doruzudo/Dados/vantor.db"
 echo

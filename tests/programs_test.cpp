@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTime>
 #include <QUuid>
 #include <csignal>
 
@@ -113,6 +118,62 @@ TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpAndSaysWhichValueIsMissin
     err += QString::fromUtf8(dialer.readAllStandardError());
   }
   EXPECT_TRUE(err.contains("start-up stopped at the setting 'RateC1'")) << err.toStdString();
+  ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
+  ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
+  EXPECT_EQ(dialer.exitCode(), 0);
+}
+
+// A start-up that a setting stops never starts the channels: a run that is
+// to end when they stop ends at once, with status 1, naming the setting.
+TEST_F(ProgramsTest, AStartUpStoppedByASettingEndsARunThatWaitsForTheChannels) {
+  QProcess dialer;
+  dialer.setProcessEnvironment(env);
+  dialer.start(DORUZUDO_BIN_DIR "/doruzudo", {"--headless", "--stop-when-done"});
+  ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
+  EXPECT_EQ(dialer.exitCode(), 1);
+  const QByteArray err = dialer.readAllStandardError();
+  EXPECT_TRUE(err.contains("start-up stopped at the setting 'PathGravacoes'")) << err.toStdString();
+}
+
+// --until names a time of day: one that has passed today is tomorrow's.
+TEST_F(ProgramsTest, UntilATimeThatHasPassedRunsOnUntilTomorrow) {
+  ASSERT_EQ(admin({"settings", "import", DORUZUDO_SOURCE_DIR "/share/defaults.reg"}).exitCode, 0);
+  const QString passed = QTime::currentTime().addSecs(-120).toString("HH:mm:ss");
+  QProcess dialer;
+  dialer.setProcessEnvironment(env);
+  dialer.start(DORUZUDO_BIN_DIR "/doruzudo", {"--headless", "--until=" + passed});
+  ASSERT_TRUE(dialer.waitForStarted(kWaitMs));
+  waitForOutput(dialer, "Localizando Hardware, aguarde...");
+  EXPECT_FALSE(dialer.waitForFinished(2500)) << "the run ended at once";
+  ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
+  ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
+  EXPECT_EQ(dialer.exitCode(), 0);
+}
+
+// doruzudo-admin dialer reaches the headless dialer of the same user.
+TEST_F(ProgramsTest, TheDialerCommandControlsTheRunningHeadlessDialer) {
+  const Run none = admin({"dialer", "status"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_TRUE(none.err.contains("no dialer of this user is running")) << none.err.toStdString();
+
+  ASSERT_EQ(admin({"settings", "import", DORUZUDO_SOURCE_DIR "/share/defaults.reg"}).exitCode, 0);
+  QProcess dialer;
+  startDialer(dialer);
+  waitForOutput(dialer, "Localizando Hardware, aguarde...");
+  const Run status = admin({"dialer", "status", "--json"});
+  ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+  const QJsonObject json = QJsonDocument::fromJson(status.out.toUtf8()).object();
+  EXPECT_FALSE(json.value("paused").toBool());
+  EXPECT_EQ(json.value("channels").toArray().size(), 8);
+
+  EXPECT_EQ(admin({"dialer", "pause"}).exitCode, 0);
+  EXPECT_TRUE(admin({"dialer", "status"}).out.contains("(paused)"));
+  EXPECT_EQ(admin({"dialer", "start"}).exitCode, 0);
+  const Run log = admin({"dialer", "log"});
+  EXPECT_EQ(log.exitCode, 0);
+  EXPECT_TRUE(log.out.contains(" - Localizando Hardware, aguarde...\n")) << log.out.toStdString();
+  EXPECT_TRUE(QFileInfo(dir.path() + "/doruzudo/TMainFormDisca").exists());
+
   ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
   ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
   EXPECT_EQ(dialer.exitCode(), 0);

@@ -63,6 +63,7 @@ int runAudio(const QStringList& args, Console& io);
 int runCampaign(const QStringList& args, Console& io);
 int runCampaigns(const QStringList& args, Console& io);
 int runDb(const QStringList& args, Console& io);
+int runDialer(const QStringList& args, Console& io);
 int runLine(const QStringList& args, Console& io);
 int runMail(const QStringList& args, Console& io);
 int runReport(const QStringList& args, Console& io);

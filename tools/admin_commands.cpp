@@ -21,6 +21,7 @@ const std::vector<AdminCommand>& commands() {
       {"campaign", "generate a campaign from a file of numbers", runCampaign},
       {"campaigns", "list the campaigns generated in a period", runCampaigns},
       {"db", "create the call database", runDb},
+      {"dialer", "start, pause, status and log of the running dialer", runDialer},
       {"line", "line units: report bytes, units plugged in", runLine},
       {"mail", "send the test e-mail with the stored account", runMail},
       {"report", "a campaign's report as text or PDF", runReport},

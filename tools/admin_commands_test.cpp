@@ -73,6 +73,20 @@ TEST_F(AdminCommands, EveryCommandAnswersHelpAndNamesAWrongOption) {
   }
 }
 
+// The dialer command asks for one thing; with no dialer of this user (here:
+// none in this test's runtime folder) it says so.
+TEST_F(AdminCommands, DialerAsksForOneThingAndSaysWhenNoDialerRuns) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+  runSteps({{{"dialer"}, 2, "", "what to do? start, pause, status or log"},
+            {{"dialer", "start", "--json"}, 2, "", "'start --json' asks for nothing it can do"},
+            {{"dialer", "status", "--follow"}, 2, "", "asks for nothing it can do"},
+            {{"dialer", "pause", "now"}, 2, "", "asks for nothing it can do"},
+            {{"dialer", "status", "--json"}, 1, "", "no dialer of this user is running"},
+            {{"dialer", "log", "--follow"}, 1, "", "no dialer of this user is running"}});
+  qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
 TEST_F(AdminCommands, SettingsAreReadAndWrittenInBothOptionForms) {
   runSteps({{{"settings", "get", "idtransc3"}, 0, "1\n", ""},
             {{"settings", "set", "ToquesC2", "7", "--integer"}, 0, "", ""},

@@ -2,6 +2,8 @@
 // the keys (options, 9, 0), the end of the wait by mode and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialer/engine/call_steps.h"
 #include "dialer/engine/dialing_rules.h"
 
@@ -57,6 +59,28 @@ TEST(MessageEnd, ARowThatCannotMoveStaysToBeDialedAgainAndTheCallEnds) {
   EXPECT_EQ(call.row()->status, calldb::kStatusAnswered);
   EXPECT_FALSE(call.result().has_value());
   EXPECT_TRUE(call.releasedWithin(4000 + 50 + 10));
+}
+
+// The campaign's result table is missing: an answered number cannot move.
+// It is held, never dialed again (however many passes follow), told once,
+// and moved with its result once the table is back.
+TEST(MessageEnd, AnAnsweredNumberThatCannotMoveIsNeverDialedAgain) {
+  FakeEngineWorld w;
+  CallSteps call(w, 1);
+  ASSERT_TRUE(w.db->connection().exec("DROP TABLE \"CAMP1\"").ok());
+  call.toWait();
+  w.scheduler.advance(20 * 60 * 1000);
+  const auto commands = w.commands(1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), LineCommand::OffHook), 1);
+  EXPECT_EQ(w.count(QStringLiteral("Erro ao copiar registro no banco de dados.")), 1);
+  EXPECT_EQ(call.row()->busy, calldb::kBusyHeld);
+
+  ASSERT_TRUE(w.db->createResultTable(call.campaign()).ok());
+  w.build().Button27Click();
+  w.scheduler.advance(6000);
+  EXPECT_FALSE(call.row().has_value());
+  ASSERT_TRUE(call.result().has_value());
+  EXPECT_EQ(call.result()->status, calldb::kStatusAnswered);
 }
 
 // Storing the answer failed (the database was away): the message end stores

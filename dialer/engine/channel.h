@@ -36,7 +36,8 @@
 // first free row is marked dialed and returned, so two channels or two
 // dialers on one database never take the same row); the attempt limit (a
 // row that used its attempts moves to the campaign's result table; a
-// Tentativa that is no whole number sets no limit); the attempt counted;
+// Tentativa that is no whole number sets no limit, which the log tells once
+// per start); the attempt counted;
 // OffHook; one second of settling (a continuation: tTemporiza resumes the
 // step, everything else keeps running meanwhile, and this channel's tone
 // events meet Status "AGUARDANDO"); then the digits.
@@ -144,6 +145,8 @@ class Channel final : private ChannelAudio::Listener {
 
   // From seizing the line (OffHook) to the end of the release.
   bool inCall() const { return inCall_; }
+  // The lines seized since the engine was built.
+  int callsMade() const { return callsMade_; }
   // Neither in a call nor waiting for its next dialing step: paused, list
   // finished, stopped by a failure, or never started.
   bool stopped() const { return !inCall_ && !timer(tCall).enabled(); }
@@ -204,6 +207,8 @@ class Channel final : private ChannelAudio::Listener {
   bool blockedByDateOrPeriod(const QDateTime& now, const QTime& timeOfDay);
   std::optional<PhoneRow> claimNumber();
   bool moveIfOverLimit(const PhoneRow& row);
+  void holdRow(int64_t codigo, const QString& number);
+  void moveHeldRows(CallDatabase& db);
   bool lineUnitGone();
   void countAttempt(const PhoneRow& row, const QDateTime& now, const QTime& timeOfDay);
   void seize();
@@ -272,7 +277,9 @@ class Channel final : private ChannelAudio::Listener {
   std::array<std::unique_ptr<Timer>, kTimerCount> timers_;
 
   bool inCall_ = false;
+  int callsMade_ = 0;
   bool unitGoneLogged_ = false;  // the unplugged unit was logged
+  bool noLimitLogged_ = false;   // a Tentativa without a limit was logged since the start
   bool lineSilent_ = false;      // the line is silent now (silence start without its end)
   // How the call's recording started (its file and start, for a row inserted
   // late when the one at its start failed).

@@ -72,6 +72,7 @@ void Channel::tCallTimer() {
 Channel::ListState Channel::checkList() {
   CallDatabase* db = env_.db();
   const QString& campaign = settings().Campanha;
+  if (db) moveHeldRows(*db);
   auto first = db ? db->selectNextNumber(campaign)
                   : Result<std::optional<PhoneRow>>::Error(QStringLiteral("not connected"));
   if (!first.ok()) {
@@ -142,17 +143,44 @@ std::optional<PhoneRow> Channel::claimNumber() {
 }
 
 // A row that used all its attempts moves to the campaign's result table and
-// is not dialed. When the move fails the row is dialed once more, and so is a
-// dialed row whose last result was never stored (the database failed then):
-// moved, it would carry no result for a call that was made.
+// is not dialed. When the move fails the row is held (it waits for a later
+// move, see holdRow) and not dialed either: the limit holds. A dialed row
+// whose last result was never stored (the database failed then) is dialed
+// once more: moved, it would carry no result for a call that was made. A
+// Tentativa that is no whole number sets no limit; the log says so at the
+// first dialing step after each start.
 bool Channel::moveIfOverLimit(const PhoneRow& row) {
   const std::optional<int> limit = attemptLimit(settings());
+  if (!limit && !noLimitLogged_) {
+    noLimitLogged_ = true;
+    log(QStringLiteral("TentativaC%1 '%2' não é um número: o Canal %1 não tem limite de "
+                       "tentativas.")
+            .arg(number_)
+            .arg(settings().Tentativa));
+  }
   const bool dialedWithoutResult = row.attempts() > 0 && row.status.isEmpty();
   if (!limit || row.attempts() < *limit || dialedWithoutResult) return false;
   CallDatabase* db = env_.db();
   if (db && db->moveNumber(settings().Campanha, row.codigo).ok()) return true;
   log(QStringLiteral("Erro ao copiar/deletar registro."));
-  return false;
+  holdRow(row.codigo, row.telefone);
+  return true;
+}
+
+// A finished row (its result stored) that could not be moved: no channel
+// takes it again, and every dialing step of its campaign tries the move
+// again (moveHeldRows). Said once, when the row is held.
+void Channel::holdRow(int64_t codigo, const QString& number) {
+  CallDatabase* db = env_.db();
+  if (!db || !db->holdForMove(codigo).ok()) return;  // it stays in the list: moved at its turn
+  log(QStringLiteral("Número %1 retido: não será discado de novo até ser copiado para %2.")
+          .arg(number, settings().Campanha));
+}
+
+void Channel::moveHeldRows(CallDatabase& db) {
+  const auto held = db.heldForMove(settings().Campanha);
+  if (!held.ok()) return;
+  for (int64_t codigo : *held) (void)db.moveNumber(settings().Campanha, codigo);
 }
 
 void Channel::countAttempt(const PhoneRow& row, const QDateTime& now, const QTime& timeOfDay) {
@@ -165,6 +193,7 @@ void Channel::countAttempt(const PhoneRow& row, const QDateTime& now, const QTim
 void Channel::seize() {
   lineCommand(LineCommand::OffHook);
   inCall_ = true;
+  ++callsMade_;
   state_.Settling = true;
   resumeAfterSettling_ = true;
   timer(tTemporiza).start();

@@ -91,6 +91,7 @@ void Channel::endCallScript() {
 }
 
 void Channel::startDialing() {
+  noLimitLogged_ = false;
   if (!inCall_) timer(tCall).start();
 }
 

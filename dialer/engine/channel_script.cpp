@@ -73,16 +73,23 @@ void Channel::startWait() {
 // The first end of the message moves the row to the campaign's result
 // table; a repeated message finds it moved already. When storing the answer
 // failed earlier, it is stored now: a row is never moved without its result
-// (it stays in the list, to be dialed again, when that fails too).
+// (it stays in the list, to be dialed again, when that fails too). A row
+// with its result that cannot be moved is held: never dialed again, moved
+// at a later dialing step (holdRow); a repeated message tries the move
+// again without a word.
 void Channel::moveRow() {
   CallDatabase* db = env_.db();
   auto row = db ? db->selectNumber(state_.RowCode)
                 : Result<std::optional<PhoneRow>>::Error(QStringLiteral("not connected"));
   if (row.ok() && !row->has_value()) return;
+  const bool held = row.ok() && (*row)->busy == calldb::kBusyHeld;
   const bool resultStored =
       row.ok() && (!(*row)->status.isEmpty() || storeResult(calldb::kStatusAnswered));
   if (!resultStored || !db->moveNumber(settings().Campanha, state_.RowCode).ok()) {
-    log(QStringLiteral("Erro ao copiar registro no banco de dados."));
+    if (!held) {
+      log(QStringLiteral("Erro ao copiar registro no banco de dados."));
+      if (resultStored) holdRow(state_.RowCode, (*row)->telefone);
+    }
   }
   env_.view->setTitleColour(number_, ChannelView::kColourGreen);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "common/channel_settings.h"
 
@@ -29,13 +30,17 @@ class ChannelView {
 };
 
 // A ChannelView that remembers: for the headless dialer and tests. A window
-// follows it to draw every change as well.
+// follows it to draw every change as well, and an observer may hear every
+// label as it is set.
 class RecordingChannelView : public ChannelView {
  public:
+  using LabelObserver = std::function<void(int channel, const QString& text)>;
   void setStatusLabel(int channel, const QString& text) override {
     labels_.at(channel - 1) = text;
     if (follower_) follower_->setStatusLabel(channel, text);
+    if (labelObserver_) labelObserver_(channel, text);
   }
+  void setLabelObserver(LabelObserver observer) { labelObserver_ = std::move(observer); }
   void setTitleColour(int channel, int colour) override {
     colours_.at(channel - 1) = colour;
     if (follower_) follower_->setTitleColour(channel, colour);
@@ -54,6 +59,7 @@ class RecordingChannelView : public ChannelView {
 
  private:
   ChannelView* follower_ = nullptr;
+  LabelObserver labelObserver_;
   std::array<QString, kChannelCount> captions_{};
   std::array<QString, kChannelCount> labels_{};
   std::array<int, kChannelCount> colours_{kColourDefault, kColourDefault, kColourDefault,

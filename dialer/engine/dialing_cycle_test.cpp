@@ -291,15 +291,46 @@ TEST_F(DialingCycle, ARowOverItsLimitWithoutAStoredResultIsDialedAgain) {
   EXPECT_EQ(row().tentativas, 4);
 }
 
-TEST_F(DialingCycle, AFailedMoveDialsTheRowOnceMore) {
-  w.settings(1).Tentativa = QStringLiteral("0");
-  ASSERT_TRUE(w.db->setNumberStatus(row().codigo, calldb::kStatusBusy).ok());
-  ASSERT_TRUE(w.db->releaseNumber(row().codigo).ok());
+// The campaign's result table is gone: the row that used its attempts is
+// held instead of being dialed past its limit, the log says so once, and the
+// row moves once the table is back.
+TEST_F(DialingCycle, ARowWhoseMoveFailsAtItsLimitIsHeldUndialedUntilItMoves) {
+  const int64_t code = row().codigo;
+  ASSERT_TRUE(w.db->countAttempt(code, 3, QDate(2026, 3, 24), QTime(17, 30, 5)).ok());
+  ASSERT_TRUE(w.db->setNumberStatus(code, calldb::kStatusBusy).ok());
+  ASSERT_TRUE(w.db->releaseNumber(code).ok());
   ASSERT_TRUE(w.db->connection().exec("DROP TABLE \"VERAO\"").ok());
+  w.scheduler.advance(20 * 60 * 1000);
+  EXPECT_TRUE(w.commands(1).empty());
+  EXPECT_EQ(row().tentativas, 3);
+  EXPECT_EQ(row().busy, calldb::kBusyHeld);
+  EXPECT_EQ(w.count(QStringLiteral("Erro ao copiar/deletar registro.")), 1);
+  EXPECT_EQ(w.count(QStringLiteral("Número 33334444 retido: não será discado de novo até ser "
+                                   "copiado para VERAO.")),
+            1);
+  EXPECT_EQ(w.view.statusLabel(1), label::kFinished);  // nothing left to dial
+
+  ASSERT_TRUE(w.db->createResultTable(kCampaign).ok());
+  w.build().Button27Click();
   w.scheduler.advance(5500);
-  EXPECT_TRUE(w.messages().contains(QStringLiteral("Erro ao copiar/deletar registro.")));
-  EXPECT_EQ(w.commands(1), std::vector<LineCommand>{LineCommand::OffHook});
-  EXPECT_EQ(row().tentativas, 1);
+  EXPECT_TRUE(w.rows(kCampaign).empty());
+  ASSERT_EQ(w.db->resultRows(kCampaign)->size(), 1u);
+  EXPECT_EQ(w.db->resultRows(kCampaign)->at(0).status, calldb::kStatusBusy);
+  EXPECT_TRUE(w.commands(1).empty());
+}
+
+// A Tentativa that is no whole number sets no limit, as stored settings
+// expect; the log tells it at the first dialing step after each start.
+TEST_F(DialingCycle, ATentativaWithoutANumberSetsNoLimitAndIsLoggedOncePerStart) {
+  w.settings(1).Tentativa = QStringLiteral("três");
+  const QString told =
+      QStringLiteral("TentativaC1 'três' não é um número: o Canal 1 não tem limite de tentativas.");
+  w.scheduler.advance(10 * 60 * 1000);  // every call ends without ringback after 60 s
+  EXPECT_GT(row().attempts(), 5);
+  EXPECT_EQ(w.count(told), 1);
+  w.build().Button27Click();
+  w.scheduler.advance(5 * 60 * 1000);
+  EXPECT_EQ(w.count(told), 2);
 }
 
 TEST_F(DialingCycle, WithoutADatabaseTheChannelKeepsTryingInsteadOfFinishing) {

@@ -27,6 +27,7 @@
 #include "dialer/engine/engine.h"
 #include "dialer/line/audio/audio_file.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/headless_run.h"
 #include "sim/virtual_exchange.h"
 #include "tests/testing.h"
 
@@ -159,6 +160,7 @@ class CallMatrix : public ::testing::Test {
     }
 
     ManualScheduler scheduler(kStart);
+    VirtualRun virtualRun(scheduler);
     DialerApp::Options options;
     options.folders = {program_, dir_.path() + "/home/", dir_.path() + "/autostart/"};
     options.simulateScenario = dir_.file("scenario.txt");
@@ -187,10 +189,8 @@ class CallMatrix : public ::testing::Test {
       labels.at(i).clear();
       colours.at(i).clear();
     });
-    for (int step = 0; !(dialer.engineStarted() && dialer.engine()->allStopped()); ++step) {
-      const int64_t next = scheduler.msUntilNext();
-      ASSERT_GE(next, 0);
-      scheduler.advance(next);
+    while (!(dialer.engineStarted() && dialer.engine()->allStopped())) {
+      ASSERT_TRUE(virtualRun.step());
       for (int n = 1; n <= kChannelCount; ++n) {
         const auto i = static_cast<size_t>(n - 1);
         const QString label = dialer.view().statusLabel(n);
@@ -200,7 +200,6 @@ class CallMatrix : public ::testing::Test {
         if (colour != lastColour.at(i)) colours.at(i).push_back(colour);
         lastColour.at(i) = colour;
       }
-      if (step % 64 == 0) QCoreApplication::processEvents();
       ASSERT_LT(scheduler.elapsedMs(), 3600 * 1000) << "the campaigns did not finish";
     }
 

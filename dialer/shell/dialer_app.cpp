@@ -19,6 +19,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
       database_(scheduler, log_),
       errorOutput_(options.errorOutput) {
   if (options.logOutput) log_.addObserver({options.logOutput, nullptr});
+  if (options.labelOutput) view_.setLabelObserver(options.labelOutput);
   if (options.simulateScenario) {
     buildSimulation(options);
   } else {
@@ -157,6 +158,24 @@ void DialerApp::buildEngine() {
     }
   }
   engine_ = std::make_unique<Engine>(std::move(env));
+  if (pauseBeforeStart_) engine_->BitBtn2Click();
+}
+
+void DialerApp::startDialing() {
+  pauseBeforeStart_ = false;
+  if (engine_) engine_->Button27Click();
+}
+
+void DialerApp::pauseDialing() {
+  if (engine_) {
+    engine_->BitBtn2Click();
+  } else {
+    pauseBeforeStart_ = true;
+  }
+}
+
+bool DialerApp::dialingPaused() const {
+  return engine_ ? engine_->Paused() : pauseBeforeStart_;
 }
 
 bool DialerApp::start() {

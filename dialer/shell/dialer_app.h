@@ -54,6 +54,8 @@ class DialerApp {
     bool partySpeech = true;
     // Every event-log line as it is added (headless: standard output).
     std::function<void(const QString& line)> logOutput;
+    // Every status label a channel shows, as it is set (doruzudo --labels).
+    std::function<void(int channel, const QString& label)> labelOutput;
     // The error handler's lines and the start-up's notices (standard error).
     std::function<void(const QString& line)> errorOutput;
   };
@@ -71,6 +73,15 @@ class DialerApp {
   // After the shutdown: every bound line is put on-hook, so that a call cut
   // short by closing the dialer does not leave its line seized.
   void putLinesOnHook();
+
+  // "Inicia Discagem" and "Pausa Discagem", for the window's buttons and the
+  // dialer command alike (Engine::Button27Click, Engine::BitBtn2Click). A
+  // pause asked before the lines are started (tIniciaHid) is kept and
+  // applied when they are; a start then only drops it.
+  void startDialing();
+  void pauseDialing();
+  // Paused, or a pause kept for the start of the lines.
+  bool dialingPaused() const;
 
   EventLog& log() { return log_; }
   DialerCore& core() { return *core_; }
@@ -114,6 +125,7 @@ class DialerApp {
   bool ok_ = true;
   bool engineStarted_ = false;
   std::function<void()> engineStartedHook_;
+  bool pauseBeforeStart_ = false;  // "Pausa Discagem" before the engine was built
 };
 
 }  // namespace doruzudo

@@ -18,6 +18,7 @@
 #include "dialer/line/audio/channel_audio_sim.h"
 #include "dialer/line/hid/line_port_sim.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/headless_run.h"
 #include "sim/classification.h"
 #include "sim/database_faults.h"
 #include "sim/virtual_exchange.h"
@@ -82,10 +83,7 @@ class Rehearsal : public ::testing::Test {
     dialer->exchange()->setCallEnded([&](const sim::CallTruth& call) { calls.push_back(call); });
     while (!(dialer->engineStarted() && dialer->engine()->allStopped())) {
       if (each) each(scheduler.elapsedMs());
-      const int64_t next = scheduler.msUntilNext();
-      ASSERT_GE(next, 0);
-      scheduler.advance(next);
-      if (++steps % 64 == 0) QCoreApplication::processEvents();
+      ASSERT_TRUE(virtualRun.step());
       ASSERT_LT(scheduler.elapsedMs(), 4 * 3600 * 1000) << "the campaign did not finish";
     }
     // A call whose line never went on-hook (its unit was gone) is on record too.
@@ -132,7 +130,7 @@ class Rehearsal : public ::testing::Test {
   std::vector<sim::CallTruth> calls;
   std::vector<QDateTime> passStarts;
   QStringList logged;  // every log line (the dialer's own log drops old ones)
-  int64_t steps = 0;
+  VirtualRun virtualRun{scheduler};
 };
 
 TEST_F(Rehearsal, EveryNumberEndsOnceWithTheResultOfWhatHappenedOnTheLine) {

@@ -2,6 +2,7 @@
 // strict read throws StartupReadError and ends the sequence where it stands.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "common/text_forms.h"
 #include "dialer/line/hid/line_report.h"
@@ -17,6 +18,13 @@ QString chan(const char* base, int n) {
 
 QString digitName(const char* base, int k, int n) {
   return QString::fromLatin1(base) + QString::number(k) + QStringLiteral("C") + QString::number(n);
+}
+
+// The stored text of a period editor left empty ("  :  :00", blanks also as
+// "_"): it sets no period, and the periods after it still convert.
+bool isEmptyPeriodText(const QString& text) {
+  static const QRegularExpression re(QStringLiteral(R"(^[ _]*:[ _]*(:\d{1,2})?$)"));
+  return re.match(text).hasMatch();
 }
 
 // Fills a text editor as the program does: the change handler runs only when
@@ -249,7 +257,9 @@ void DialerCore::stepPeriods() {
   }
   // 33: the 48 period editors get the first five characters of the stored
   // values; then the full values convert in the same order until the first
-  // one that does not, which and every later one stay 00:00:00.
+  // one that does not, which and every later one stay 00:00:00. An empty
+  // editor's text converts to no period; the value that stops the
+  // conversion is named in the log, so that no period is disarmed silently.
   struct Period {
     bool start;
     int k, n;
@@ -272,10 +282,17 @@ void DialerCore::stepPeriods() {
       });
     }
     for (size_t i = 0; i < order.size(); ++i) {
-      const auto time = parseTime(stored[i]);
-      if (!time) break;
-      ChannelSettings& c = channels_[order[i].n - 1];
-      (order[i].start ? c.PerIni : c.PerFin)[order[i].k - 1] = *time;
+      const Period& p = order[i];
+      std::optional<QTime> time = parseTime(stored[i]);
+      if (!time && isEmptyPeriodText(stored[i])) time = QTime();  // no period
+      if (!time) {
+        log_.AddMsg(QStringLiteral("Período %1 inválido ('%2'): ele e os períodos seguintes "
+                                   "não foram aplicados.")
+                        .arg(digitName(p.start ? "PerIni" : "PerFin", p.k, p.n), stored[i]));
+        break;
+      }
+      ChannelSettings& c = channels_[p.n - 1];
+      (p.start ? c.PerIni : c.PerFin)[p.k - 1] = *time;
     }
   } catch (const std::exception&) {
   }

@@ -139,20 +139,41 @@ TEST_F(StartupTest, AMissingKeyStopsAtTheFirstWriteAndCreatesNothingInTheStore) 
   EXPECT_TRUE(log.lines().isEmpty());
 }
 
-TEST_F(StartupTest, PeriodsConvertInOrderUntilTheFirstBadOne) {
+// The shipped store holds every period as an empty editor's text: no period,
+// and the periods after it still convert. A value that is neither a time nor
+// empty stops the conversion, and the log names it.
+TEST_F(StartupTest, PeriodsConvertInOrderUntilTheFirstBadOneWhichTheLogNames) {
   SettingsKey k = key();
+  EXPECT_EQ(k.readString("PerFin3C8"), "  :  :59");
   k.writeString("PerIni1C1", "08:00:00");
+  k.writeString("PerIni2C5", "12:00:00");
+  k.writeString("PerIni3C2", "1_:3_:00");  // an editor left half filled
+  k.writeString("PerIni3C3", "10:00:00");
   k.writeString("PerFin1C1", "09:30:59");  // an end: converted only if every start was good
-  k.writeString("PerIni1C2", "  :  :00");  // an editor left empty
-  k.writeString("PerIni1C3", "10:00:00");
   ASSERT_TRUE(start());
   EXPECT_EQ(ch(1).PerIni[0], QTime(8, 0, 0));
-  EXPECT_EQ(ch(2).PerIni[0], QTime(0, 0, 0));
-  EXPECT_EQ(ch(3).PerIni[0], QTime(0, 0, 0));
+  EXPECT_EQ(ch(5).PerIni[1], QTime(12, 0, 0));
+  EXPECT_EQ(ch(2).PerIni[0], QTime());  // empty: no period
+  EXPECT_EQ(ch(2).PerIni[2], QTime(0, 0, 0));
+  EXPECT_EQ(ch(3).PerIni[2], QTime(0, 0, 0));
   EXPECT_EQ(ch(1).PerFin[0], QTime(0, 0, 0));
+  EXPECT_TRUE(
+      logged("Período PerIni3C2 inválido ('1_:3_:00'): ele e os períodos seguintes não "
+             "foram aplicados."));
   EXPECT_EQ(core->editors().channel(1).PerIni[0], "08:00");
   EXPECT_EQ(core->editors().channel(2).PerIni[0], "  :  ");
-  EXPECT_EQ(k.readString("PerIni1C2"), "  :  :00");  // written back by the editor fill
+}
+
+// A store from before the periods were shipped: the first missing value is
+// named, and no period converts.
+TEST_F(StartupTest, AMissingPeriodValueIsNamedInTheLog) {
+  SettingsKey k = key();
+  k.deleteValue("PerIni1C1");
+  k.writeString("PerIni2C5", "12:00:00");
+  ASSERT_TRUE(start());
+  EXPECT_EQ(ch(5).PerIni[1], QTime(0, 0, 0));
+  EXPECT_TRUE(
+      logged("Período PerIni1C1 inválido (''): ele e os períodos seguintes não foram aplicados."));
 }
 
 TEST_F(StartupTest, GeneralWindowsCoverWholeMinutesAndABadValueStaysAtMidnight) {

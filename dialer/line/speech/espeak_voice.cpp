@@ -3,7 +3,9 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <atomic>
 #include <mutex>
 
 #include <algorithm>
@@ -15,6 +17,29 @@
 #include "dialer/line/speech/ssml.h"
 
 namespace doruzudo {
+
+namespace {
+
+// Speeches handed to the synthesis thread whose result has not yet been
+// delivered on the main thread (or dropped).
+std::atomic<int> inFlight{0};
+
+// Counts one speech in flight for as long as it lives: it travels with the
+// job to the synthesis thread and with the result back, and whoever drops it
+// last (the main thread after delivery, or a queue that is discarded) ends
+// the count.
+std::shared_ptr<void> inFlightToken() {
+  ++inFlight;
+  return std::shared_ptr<void>(nullptr, [](void*) { --inFlight; });
+}
+
+}  // namespace
+
+void waitForSpeechSynthesis() {
+  while (inFlight.load() > 0 && QCoreApplication::instance()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
 
 bool speechDataInstalled() {
   static std::once_flag once;
@@ -77,14 +102,18 @@ Status EspeakVoice::speak(const QString& text) {
   options.words_per_minute = wordsPerMinute(rate_);
   const int volume = volume_;
   std::weak_ptr<int> alive = alive_;
-  worker_->post([this, alive, generation, options, volume, ssml = sapiToSsml(text)] {
+  worker_->post([this, alive, generation, options, volume, ssml = sapiToSsml(text),
+                 token = inFlightToken()]() mutable {
     Result<std::vector<int16_t>> samples =
         speechDataInstalled() ? renderSpeech(ssml, options)
                               : Result<std::vector<int16_t>>::Error(
                                     QStringLiteral("espeak-ng's voice data are not installed"));
     if (samples) applyVolume(*samples, volume);
-    postToMainThread([this, alive, generation, samples = std::move(samples)]() mutable {
+    // The token moves on with the result: it ends on the main thread.
+    postToMainThread([this, alive, generation, samples = std::move(samples),
+                      token = std::move(token)]() mutable {
       if (alive.lock()) synthesised(generation, std::move(samples));
+      token.reset();
     });
   });
   return Status::Ok();

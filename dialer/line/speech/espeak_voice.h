@@ -59,6 +59,13 @@ class SpeechOutput {
 // the ordinary way instead. Looked up once per process.
 bool speechDataInstalled();
 
+// Runs the Qt event loop until every speech handed to the synthesis thread
+// has come back to the main thread (or was dropped). A run in virtual time
+// calls it before it moves the clock, so that a speech starts at the virtual
+// moment it was asked for however long its synthesis takes in real time.
+// Main thread only; returns at once when nothing is being synthesised.
+void waitForSpeechSynthesis();
+
 // Words per minute for espeak-ng of a speech rate -10..10 (clamped): 175 at 0,
 // 80 at -10, 450 at 10, in equal ratios per step on each side.
 int wordsPerMinute(int rate);

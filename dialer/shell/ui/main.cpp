@@ -26,7 +26,9 @@
 #include "common/text_forms.h"
 #include "dialer/engine/engine.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/dialer_control.h"
 #include "dialer/shell/first_start.h"
+#include "dialer/shell/headless_run.h"
 #include "dialer/shell/single_instance.h"
 #include "dialer/shell/ui/window_start.h"
 #include "sim/virtual_exchange.h"
@@ -62,9 +64,13 @@ const char* kHelp =
     "  --truth FILE          write the exchange's record of every call (JSON lines)\n"
     "  --speed=max           run virtual time as fast as the processor allows\n"
     "                        (with --headless --simulate)\n"
-    "  --until HH:MM:SS      end the run at that time of day\n"
+    "  --until HH:MM:SS      end the run at that time of day (tomorrow's when it\n"
+    "                        has passed today)\n"
     "  --stop-when-done      end the run when every channel has stopped dialing\n"
+    "                        (status 1 at once when a setting stops the start-up)\n"
     "  --quiet-parties       simulated parties babble instead of speaking\n"
+    "  --labels              (with --headless) also print every status label a\n"
+    "                        channel shows: '<date> - <time> - Canal 3: Ocupado'\n"
     "  --help, --version\n"
     "An option's value follows it as the next argument or after '='.\n\n"
     "Settings: $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db\n"
@@ -78,6 +84,7 @@ struct Args {
   std::optional<QTime> until;
   bool stopWhenDone = false;
   bool partySpeech = true;
+  bool labels = false;
 };
 
 // Parses the command line; returns an exit code when the program should end.
@@ -86,7 +93,7 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
   QTextStream out(stdout), err(stderr);
   CommandLine line(QStringLiteral("doruzudo"), QString::fromUtf8(kHelp));
-  for (const char* flag : {"headless", "stop-when-done", "quiet-parties", "version"}) {
+  for (const char* flag : {"headless", "stop-when-done", "quiet-parties", "labels", "version"}) {
     line.addFlag(QString::fromLatin1(flag));
   }
   line.addOptionalValue(QStringLiteral("simulate"));
@@ -120,25 +127,23 @@ std::optional<int> parse(int argc, char** argv, Args& args) {
   }
   args.stopWhenDone = line.isSet(QStringLiteral("stop-when-done"));
   args.partySpeech = !line.isSet(QStringLiteral("quiet-parties"));
+  args.labels = line.isSet(QStringLiteral("labels"));
   if (args.fast && (!args.simulate || !args.headless))
     return line.usageError(QStringLiteral("--speed=max needs --headless and --simulate"), err);
   return std::nullopt;
 }
 
-bool finished(const Args& args, DialerApp& dialer, Scheduler& scheduler) {
-  if (args.until && scheduler.timeOfDay() >= *args.until) return true;
+// The run is over: the --until moment came, or every channel stopped.
+bool finished(const Args& args, const std::optional<QDateTime>& until, DialerApp& dialer,
+              Scheduler& scheduler) {
+  if (until && scheduler.now() >= *until) return true;
   return args.stopWhenDone && dialer.engineStarted() && dialer.engine()->allStopped();
 }
 
-// Virtual time as fast as it goes: fire whatever is due next, let Qt deliver
-// what worker threads sent, until the run is over.
-int runFast(const Args& args, DialerApp& dialer, ManualScheduler& scheduler) {
-  int64_t steps = 0;
-  while (!signalled && !finished(args, dialer, scheduler)) {
-    const int64_t next = scheduler.msUntilNext();
-    if (next < 0) break;
-    scheduler.advance(next);
-    if (++steps % 64 == 0) QCoreApplication::processEvents();
+int runFast(const Args& args, const std::optional<QDateTime>& until, DialerApp& dialer,
+            ManualScheduler& scheduler) {
+  VirtualRun run(scheduler);
+  while (!signalled && !finished(args, until, dialer, scheduler) && run.step()) {
   }
   return 0;
 }
@@ -184,8 +189,8 @@ int main(int argc, char** argv) {
   if (!instance.listen([&showRequests] {
         if (showRequests) showRequests();
       })) {
-    print(stderr,
-          QStringLiteral("doruzudo: cannot claim the instance socket %1").arg(instance.name()));
+    print(stderr, QStringLiteral("doruzudo: cannot claim the instance socket %1: %2")
+                      .arg(instance.name(), instance.error()));
   }
 
   auto store = SettingsStore::openDefault();
@@ -203,6 +208,8 @@ int main(int argc, char** argv) {
        prepareFirstStart(**store, folders, args.simulate.has_value(), scheduler.today())) {
     print(stderr, QStringLiteral("doruzudo: ") + notice);
   }
+  std::optional<QDateTime> until;
+  if (args.until) until = endOfRun(scheduler.now(), *args.until);
 
   DialerApp::Options options;
   options.folders = folders;
@@ -210,9 +217,20 @@ int main(int argc, char** argv) {
   options.truthFile = args.truth;
   options.partySpeech = args.partySpeech;
   if (args.headless) options.logOutput = [](const QString& line) { print(stdout, line); };
+  if (args.headless && args.labels) {
+    options.labelOutput = [&scheduler](int channel, const QString& label) {
+      const QDateTime now = scheduler.now();
+      print(stdout, formatDateTime(now.date(), now.time()) +
+                        QStringLiteral(" - Canal %1: %2").arg(channel).arg(label));
+    };
+  }
   options.errorOutput = [](const QString& line) { print(stderr, line); };
   DialerApp dialer(scheduler, **store, std::move(options));
   if (!dialer.ok()) return 1;
+  DialerControl control(dialer);  // doruzudo-admin dialer
+  instance.setRequestHandler([&control](const QByteArray& request, QLocalSocket& socket) {
+    control.serve(request, socket);
+  });
 
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
     std::signal(SIGINT, onSignal);
@@ -225,7 +243,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Timer> watch;
   if (!virtualTime && (args.until || args.stopWhenDone)) {
     watch = realTime.createTimer(QStringLiteral("fim"), 1000, [&] {
-      if (finished(args, dialer, realTime)) QCoreApplication::quit();
+      if (finished(args, until, dialer, realTime)) QCoreApplication::quit();
     });
     watch->start();
   }
@@ -234,8 +252,13 @@ int main(int argc, char** argv) {
     reportExchange(dialer);
     return rc;
   }
-  dialer.start();
-  const int rc = virtualTime ? runFast(args, dialer, *virtualTime) : QCoreApplication::exec();
+  if (!dialer.start() && args.stopWhenDone) {
+    dialer.stop();  // the setting was named on standard error; no channel will ever stop
+    dialer.putLinesOnHook();
+    return 1;
+  }
+  const int rc =
+      virtualTime ? runFast(args, until, dialer, *virtualTime) : QCoreApplication::exec();
   dialer.stop();
   dialer.putLinesOnHook();
   reportExchange(dialer);

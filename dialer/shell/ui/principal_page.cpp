@@ -58,10 +58,10 @@ PrincipalPage::PrincipalPage(DialerApp& dialer, Scheduler& scheduler, SystemPane
   pause_ = engineButton(QStringLiteral("BitBtn2"), QStringLiteral("Pausa Discagem"),
                         QStyle::SP_MediaPause, this);
   connect(start_, &QPushButton::clicked, this, [this] {
-    if (Engine* engine = dialer_.engine()) engine->Button27Click();
+    dialer_.startDialing();  // as "doruzudo-admin dialer start" does
   });
   connect(pause_, &QPushButton::clicked, this, [this] {
-    if (Engine* engine = dialer_.engine()) engine->BitBtn2Click();
+    dialer_.pauseDialing();  // as "doruzudo-admin dialer pause" does
   });
   dialer_.setEngineStartedHook([this] { enableButtons(); });
   if (dialer_.engineStarted()) enableButtons();
