@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <set>
 #include <thread>
 
@@ -62,6 +63,12 @@ TEST_F(CallDatabaseTest, CreatesVersionedSchemaWithTheAccentedKeyAndReopens) {
   ASSERT_TRUE(db);
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("vantor.db"))));
   EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
+  for (const char* file : {"vantor.db", "vantor.db-wal", "vantor.db-shm"}) {
+    EXPECT_EQ(QFile::permissions(dir.file(QString::fromLatin1(file))),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser)
+        << file << ": calls are private";
+  }
   auto st = db->connection().prepare("SELECT name FROM pragma_table_info('campanhas') LIMIT 1");
   ASSERT_TRUE(st.ok());
   ASSERT_TRUE(*st->step());
@@ -223,6 +230,7 @@ TEST_F(CallDatabaseTest, RecordingIdIsTheRowJustInsertedWhateverOtherConnections
 TEST_F(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
   addCampaign(QStringLiteral("C2"), {QStringLiteral("9")});
+  const QDateTime now(QDate(2026, 3, 25), QTime(9, 0));
   auto first = db->claimNextNumber(QStringLiteral("c1"));  // names ignore case
   ASSERT_TRUE(first.ok() && first->has_value());
   EXPECT_EQ((*first)->telefone, QStringLiteral("1"));
@@ -231,13 +239,64 @@ TEST_F(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
   EXPECT_EQ((*db->selectNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
   EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
-  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), {(*first)->codigo}), 1) << "1 is kept taken";
-  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
-  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1")), 2);
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), now), 2) << "claims without an owner";
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("1"));
   ASSERT_TRUE(db->releaseNumber((*first)->codigo).ok());
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("1"));
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C2")))->telefone, QStringLiteral("9"));
+}
+
+// Two dialers on one file: a new pass of either frees only the rows no live
+// owner holds; a crashed owner's rows come back once its lease has run out.
+TEST_F(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
+  addCampaign(QStringLiteral("C1"),
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  const QDateTime t0(QDate(2026, 3, 25), QTime(9, 0));
+  const QString a = QStringLiteral("pc-a/100"), b = QStringLiteral("pc-b/200");
+  const PhoneRow one = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(120)});
+  const PhoneRow two = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
+  const PhoneRow three = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
+  ASSERT_TRUE(db->endClaim(three.codigo, b).ok());  // B's call on 3 is over
+  ASSERT_TRUE(db->endClaim(one.codigo, b).ok());    // not B's to end: A still holds 1
+  EXPECT_FALSE(db->selectNextNumber(QStringLiteral("C1"))->has_value());
+
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(60)), 1) << "only 3 is free";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(60)), 2);
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)}))->codigo,
+            three.codigo);
+  EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)})->has_value());
+
+  // A renews its two calls; B died in its call on 2 and renews nothing.
+  ASSERT_TRUE(db->renewClaims(a, {one.codigo, three.codigo, two.codigo}, t0.addSecs(240)).ok());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(119)), 0)
+      << "B's lease lasts to 120";
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(120)), 1) << "B's row is back";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(120)), 2);
+  const PhoneRow again = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(240)});
+  EXPECT_EQ(again.codigo, two.codigo);
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(240)), 0);
+}
+
+// A file of the first version gains the claim columns and keeps its rows.
+TEST_F(CallDatabaseTest, UpgradesAFirstVersionFileKeepingItsRows) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
+  ASSERT_TRUE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
+  ASSERT_TRUE(db->connection()
+                  .exec("ALTER TABLE telefones DROP COLUMN Dono;"
+                        "ALTER TABLE telefones DROP COLUMN Prazo; PRAGMA user_version=1;")
+                  .ok());
+  db.reset();
+  db = openIn(dir);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
+  const auto rows = *db->numbersOf(QStringLiteral("C1"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].busy, calldb::kBusyYes);
+  ASSERT_TRUE(
+      db->claimNextNumber(QStringLiteral("C1"),
+                          {QStringLiteral("pc/1"), QDateTime(QDate(2026, 3, 25), QTime(9, 2))})
+          ->has_value());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), QDateTime(QDate(2026, 3, 25), QTime(9, 0))), 1);
 }
 
 TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {

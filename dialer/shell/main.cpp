@@ -193,7 +193,10 @@ int main(int argc, char** argv) {
   QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
 
-  dialer.start();
+  if (!dialer.start() && args.headless) {  // the cause is on standard error
+    dialer.stop();
+    return 1;
+  }
   int rc = 0;
   if (virtualTime) {
     rc = runFast(args, dialer, *virtualTime);
@@ -211,6 +214,11 @@ int main(int argc, char** argv) {
   if (dialer.exchange()) {
     print(stderr, QStringLiteral("doruzudo: %1 calls ended on the simulated lines")
                       .arg(dialer.exchange()->callsEnded()));
+    if (const Status truth = dialer.exchange()->truthStatus(); !truth.ok()) {
+      print(stderr, QStringLiteral("doruzudo: the record of the calls is incomplete: %1")
+                        .arg(truth.message()));
+      rc = 1;
+    }
   }
   return rc;
 }
