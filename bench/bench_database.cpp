@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
     }
     double onSmall = 1e9, onBig = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-      if (!small->startNewPass(QStringLiteral("SMALL"))) die(QStringLiteral("new pass failed"));
+      if (!small->startNewPass(QStringLiteral("SMALL"), QDateTime()))
+        die(QStringLiteral("new pass failed"));
       onSmall = std::min(onSmall, steps(*small, QStringLiteral("SMALL"), day));
       onBig = std::min(onBig, steps(**big, QStringLiteral("BIG"), day));
     }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/call_database.h"
+#include "common/private_files.h"
 #include "common/text_fold.h"
 
 namespace doruzudo {
@@ -47,6 +48,13 @@ CREATE INDEX IF NOT EXISTS registro_data ON registro (data_ini);
 CREATE INDEX IF NOT EXISTS registro_ouvida ON registro (ouvida);
 )sql";
 
+// Version 2: a claimed number carries its owner (the dialer's PC and
+// process) and the end of the owner's lease, in seconds since 1970 UTC.
+constexpr const char* kSchemaV2 = R"sql(
+ALTER TABLE telefones ADD COLUMN Dono TEXT;
+ALTER TABLE telefones ADD COLUMN Prazo INTEGER;
+)sql";
+
 }  // namespace
 
 QString CallDatabase::filePath(const QString& folder) {
@@ -63,8 +71,16 @@ Result<std::shared_ptr<CallDatabase>> CallDatabase::openFile(const QString& file
   if (!create && file != QStringLiteral(":memory:") && !QFileInfo::exists(file)) {
     return Status::Error(file + QStringLiteral(": no such file"));
   }
+  // A new file is private from its first byte (SQLite gives its journal
+  // files the same mode): it holds numbers and recordings of calls.
+  if (create && file != QStringLiteral(":memory:") && !QFileInfo::exists(file)) {
+    (void)createPrivateFile(file);
+  }
   auto db = sql::Database::open(file, create);
   if (!db) return db.status();
+  if (create && sqlite3_db_readonly((*db)->handle(), "main") == 1) {
+    return Status::Error(file + QStringLiteral(": read-only (no permission to write)"));
+  }
   if (Status s = registerFoldFunction((*db)->handle()); !s) return s;
   std::shared_ptr<CallDatabase> result(new CallDatabase(*db));
   if (Status s = result->ensureSchema(); !s) return s;
@@ -94,6 +110,9 @@ Status CallDatabase::ensureSchema() {
     if (version == kSchemaVersion) return Status::Ok();
     if (version < 1) {
       if (Status s = db_->exec(kSchemaV1); !s) return s;
+    }
+    if (version < 2) {
+      if (Status s = db_->exec(kSchemaV2); !s) return s;
     }
     // Later versions add their upgrade steps here.
     return db_->setUserVersion(kSchemaVersion);

@@ -15,12 +15,16 @@
 //
 // The file uses the WAL journal and a busy timeout, so the two programs may
 // have it open at the same time; claimNextNumber() and moveNumber() stay
-// correct with several connections on one file.
+// correct with several connections on one file, and so do new passes: a
+// claimed row carries its owner and a lease (telefones.Dono, telefones.Prazo
+// in seconds since 1970 UTC), so one dialer's new pass never frees a number
+// another dialer is calling.
 //
 // Threads: a CallDatabase belongs to the thread that opened it.
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -111,9 +115,16 @@ struct NewRecording {
 
 enum class HeardFilter { All, Unheard, Heard };
 
+// Who takes a number and for how long: the dialer (its PC and process) and
+// the end of the lease it renews while the call lasts.
+struct NumberClaim {
+  QString owner;  // empty: no owner, the claim lasts until the next pass
+  QDateTime until;
+};
+
 class CallDatabase {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
   static QString fileName() { return QStringLiteral("vantor.db"); }
   // folder + "/vantor.db".
   static QString filePath(const QString& folder);
@@ -145,17 +156,31 @@ class CallDatabase {
   // --- telefones: the dialing cycle ------------------------------------
   // The campaign's first free row (Busy "NÃO", lowest código), unchanged.
   Result<std::optional<PhoneRow>> selectNextNumber(const QString& campaign);
-  // Takes the campaign's first free row: marks it Busy "SIM" and returns it,
-  // in one statement, so that no two callers (threads or processes) ever
-  // take the same row in one pass. nullopt when no row is free.
-  Result<std::optional<PhoneRow>> claimNextNumber(const QString& campaign);
+  // Takes the campaign's first free row: marks it Busy "SIM", records the
+  // claim (its owner and the end of its lease) and returns it, in one
+  // statement, so that no two callers (threads or processes) ever take the
+  // same row in one pass. nullopt when no row is free. A claim without an
+  // owner holds nothing beyond the pass.
+  Result<std::optional<PhoneRow>> claimNextNumber(const QString& campaign,
+                                                  const NumberClaim& claim = {});
+  // The owner's calls on rows `codes` go on: their leases now end at `until`.
+  // Rows the owner does not hold (its claim ended, or ran out and was freed)
+  // are left alone. One statement.
+  Status renewClaims(const QString& owner, const std::vector<int64_t>& codes,
+                     const QDateTime& until);
+  // The owner's call on the row is over: the row keeps Busy "SIM" for the
+  // rest of the pass but is held no more. Nothing when another owner holds it.
+  Status endClaim(int64_t codigo, const QString& owner);
   // Gives a claimed row back to the pass (Busy "NÃO") without dialling it.
   Status releaseNumber(int64_t codigo);
-  // Starts a new pass: every row of the campaign back to "NÃO", except the
-  // rows of `keptTaken` (códigos being dialed right now, so that no number is
-  // called on two lines at once) and the held ones. One statement. Returns
-  // the rows made free.
-  Result<int> startNewPass(const QString& campaign, const std::vector<int64_t>& keptTaken = {});
+  // Starts a new pass: every row of the campaign back to "NÃO" except the
+  // rows a live owner holds (a claim whose lease ends after `now`), so that
+  // no number is called on two lines at once, whichever dialer starts the
+  // pass, and the rows held for their move. One statement. Returns the rows
+  // made free.
+  Result<int> startNewPass(const QString& campaign, const QDateTime& now);
+  // Rows of the campaign a live owner holds at `now`.
+  Result<int> heldNumbers(const QString& campaign, const QDateTime& now);
   // The attempt is being made: Busy "SIM", Tentativas, Data and Hora.
   Status countAttempt(int64_t codigo, int attempts, const QDate& date, const QTime& time);
   // The outcome of the attempt: Busy "SIM" and Status.
@@ -217,6 +242,8 @@ class CallDatabase {
   Result<std::vector<RecordingRow>> recordingsByCampaign(const QString& text, HeardFilter heard);
   // Every recording, whatever its heard state.
   Result<std::vector<RecordingRow>> allRecordings();
+  // Recordings whose row was never completed (no hora_fin), by id.
+  Result<std::vector<RecordingRow>> unfinishedRecordings();
   // obs contains `text`.
   Result<std::vector<RecordingRow>> recordingsByComment(const QString& text, HeardFilter heard);
   // ramal begins with `text`.

@@ -15,6 +15,11 @@ using calldb::stepAll;
 
 namespace {
 
+// A lease end as stored: whole seconds since 1970 UTC.
+int64_t leaseValue(const QDateTime& at) {
+  return at.isValid() ? at.toSecsSinceEpoch() : 0;
+}
+
 QByteArray phoneSelect(const char* tail) {
   return QByteArray("SELECT ") + kPhoneColumns + " FROM telefones " + tail;
 }
@@ -30,38 +35,70 @@ Result<std::optional<PhoneRow>> CallDatabase::selectNextNumber(const QString& ca
   return row;
 }
 
-Result<std::optional<PhoneRow>> CallDatabase::claimNextNumber(const QString& campaign) {
+Result<std::optional<PhoneRow>> CallDatabase::claimNextNumber(const QString& campaign,
+                                                              const NumberClaim& claim) {
   // One statement: the row is chosen and marked under the same write lock.
-  auto st = statement(QByteArray(R"(UPDATE telefones SET Busy=?1 WHERE "código"=)"
+  auto st = statement(QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=?5 WHERE "código"=)"
                                  R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
                                  R"(ORDER BY "código" LIMIT 1) RETURNING )") +
                       kPhoneColumns);
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyYes).bind(2, campaign).bind(3, calldb::kBusyNo);
+  if (claim.owner.isEmpty()) {
+    (*st)->bindNull(4).bindNull(5);
+  } else {
+    (*st)->bind(4, claim.owner).bind(5, leaseValue(claim.until));
+  }
   std::optional<PhoneRow> row;
   if (Status s = stepAll(**st, [&](const sql::Statement& r) { row = readPhone(r); }); !s) return s;
   return row;
 }
 
+Status CallDatabase::renewClaims(const QString& owner, const std::vector<int64_t>& codes,
+                                 const QDateTime& until) {
+  if (codes.empty()) return Status::Ok();
+  auto st = statement(R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
+                      R"((SELECT value FROM json_each(?3)))");
+  if (!st) return st.status();
+  QJsonArray list;
+  for (int64_t code : codes) list.append(static_cast<qint64>(code));
+  (*st)->bind(1, leaseValue(until)).bind(2, owner);
+  (*st)->bind(3, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+  return stepAll(**st);
+}
+
+Status CallDatabase::endClaim(int64_t codigo, const QString& owner) {
+  auto st = statement(R"(UPDATE telefones SET Dono=NULL,Prazo=NULL WHERE "código"=?1 AND Dono=?2)");
+  if (!st) return st.status();
+  (*st)->bind(1, codigo).bind(2, owner);
+  return stepAll(**st);
+}
+
 Status CallDatabase::releaseNumber(int64_t codigo) {
-  auto st = statement(R"(UPDATE telefones SET Busy=?1 WHERE "código"=?2)");
+  auto st = statement(R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE "código"=?2)");
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyNo).bind(2, codigo);
   return runOne(*db_, **st, QStringLiteral("telefones %1").arg(codigo));
 }
 
-Result<int> CallDatabase::startNewPass(const QString& campaign,
-                                       const std::vector<int64_t>& keptTaken) {
-  QJsonArray kept;
-  for (int64_t code : keptTaken) kept.append(static_cast<qint64>(code));
-  auto st = statement(R"(UPDATE telefones SET Busy=?1 WHERE Campanha=?2 AND "código" NOT IN )"
-                      R"((SELECT value FROM json_each(?3)) AND Busy IS NOT ?4)");
+Result<int> CallDatabase::startNewPass(const QString& campaign, const QDateTime& now) {
+  auto st = statement(R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
+                      R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=?3) AND Busy IS NOT ?4)");
   if (!st) return st.status();
-  (*st)->bind(1, calldb::kBusyNo).bind(2, campaign);
-  (*st)->bind(3, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
+  (*st)->bind(1, calldb::kBusyNo).bind(2, campaign).bind(3, leaseValue(now));
   (*st)->bind(4, calldb::kBusyHeld);
   if (Status s = stepAll(**st); !s) return s;
   return db_->changes();
+}
+
+Result<int> CallDatabase::heldNumbers(const QString& campaign, const QDateTime& now) {
+  auto st = statement(
+      R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>?2)");
+  if (!st) return st.status();
+  (*st)->bind(1, campaign).bind(2, leaseValue(now));
+  int held = 0;
+  if (Status s = stepAll(**st, [&](const sql::Statement& r) { held = r.integer(0); }); !s) return s;
+  return held;
 }
 
 Status CallDatabase::countAttempt(int64_t codigo, int attempts, const QDate& date,

@@ -115,6 +115,12 @@ Result<std::vector<RecordingRow>> CallDatabase::allRecordings() {
                     [](sql::Statement&) {});
 }
 
+Result<std::vector<RecordingRow>> CallDatabase::unfinishedRecordings() {
+  return recordings(QByteArray("SELECT ") + calldb::kRecordingColumns +
+                        " FROM registro WHERE hora_fin IS NULL ORDER BY id",
+                    [](sql::Statement&) {});
+}
+
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByComment(const QString& text,
                                                                     HeardFilter heard) {
   return recordings(search("instr(fold(obs),?1)>0", heard), [&](sql::Statement& st) {

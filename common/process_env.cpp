@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 
 namespace doruzudo {
 
@@ -18,6 +19,10 @@ void prepareProcessEnvironment() {
     ::chmod(dir.constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", dir);
   }
+}
+
+QString processIdentity() {
+  return QSysInfo::machineHostName() + QLatin1Char('/') + QString::number(::getpid());
 }
 
 }  // namespace doruzudo

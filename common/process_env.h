@@ -3,8 +3,14 @@
 // needs one and complains otherwise, e.g. under a service manager or CI).
 #pragma once
 
+#include <QString>
+
 namespace doruzudo {
 
 void prepareProcessEnvironment();
+
+// Who this process is among the dialers on one call database: the PC's host
+// name and the process id, "host/pid".
+QString processIdentity();
 
 }  // namespace doruzudo

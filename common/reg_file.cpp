@@ -2,11 +2,79 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace doruzudo {
 namespace {
 
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+// The older header, whose files are in the Windows code page 1252.
+const QByteArray kAnsiHeader = "REGEDIT4";
+
+// Code page 1252 at 0x80..0x9F (Latin-1 elsewhere); 0 where it has nothing.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QString fromCp1252(const QByteArray& line) {
+  QString out;
+  out.reserve(line.size());
+  for (const char byte : line) {
+    const auto b = static_cast<unsigned char>(byte);
+    const char16_t high = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : 0;
+    out += QChar(high ? high : char16_t{b});
+  }
+  return out;
+}
+
+// The file's lines as text. UTF-8 (with or without its byte-order mark) is
+// the format; a file that begins with the UTF-16 byte-order mark (as the
+// registry editor writes) is read as UTF-16, and one whose header is
+// REGEDIT4 in code page 1252. Anything else that is not valid UTF-8, and any
+// NUL character, is refused with its line number: nothing is guessed.
+Result<QStringList> decodeLines(const QByteArray& bytes, const QString& fileName) {
+  auto error = [&](int lineNo, const QString& why) {
+    return Result<QStringList>::Error(
+        QStringLiteral("%1:%2: %3").arg(fileName).arg(lineNo).arg(why));
+  };
+  QStringList lines;
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder decode(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE
+                                                   : QStringDecoder::Utf16BE);
+    const QString text = decode(bytes.mid(2));
+    if (decode.hasError()) {
+      return Result<QStringList>::Error(fileName + QStringLiteral(": not valid UTF-16"));
+    }
+    lines = text.split(QLatin1Char('\n'));
+  } else {
+    const QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QList<QByteArray> raw = data.split('\n');
+    bool ansi = false;
+    for (const QByteArray& line : raw) {
+      if (line.trimmed().isEmpty() || line.trimmed().startsWith(';')) continue;
+      ansi = line.trimmed() == kAnsiHeader;
+      break;
+    }
+    for (int i = 0; i < raw.size(); ++i) {
+      if (raw[i].contains('\0')) return error(i + 1, QStringLiteral("a NUL character"));
+      if (ansi) {
+        lines << fromCp1252(raw[i]);
+        continue;
+      }
+      QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      lines << decode(raw[i]);
+      if (decode.hasError()) {
+        return error(i + 1, QStringLiteral("not UTF-8 text (a file in Latin-1 or code page 1252 "
+                                           "must begin with the line REGEDIT4)"));
+      }
+    }
+  }
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].contains(QChar(0))) return error(i + 1, QStringLiteral("a NUL character"));
+  }
+  return lines;
+}
 
 QString escape(const QString& text) {
   QString out;
@@ -117,9 +185,9 @@ QString regValueLine(const StoredValue& value) {
 }
 
 Result<std::vector<RegEntry>> parseRegText(const QByteArray& bytes, const QString& fileName) {
-  QByteArray data = bytes;
-  if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-  const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+  const auto decoded = decodeLines(bytes, fileName);
+  if (!decoded) return decoded.status();
+  const QStringList& lines = *decoded;
   std::vector<RegEntry> entries;
   QString key;
   bool headerSeen = false;
@@ -134,7 +202,9 @@ Result<std::vector<RegEntry>> parseRegText(const QByteArray& bytes, const QStrin
     };
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) continue;
     if (!headerSeen) {
-      if (trimmed != kHeader) return error(QStringLiteral("expected the line \"%1\"").arg(kHeader));
+      if (trimmed != kHeader && trimmed != QLatin1String(kAnsiHeader)) {
+        return error(QStringLiteral("expected the line \"%1\"").arg(kHeader));
+      }
       headerSeen = true;
       continue;
     }

@@ -3,6 +3,12 @@
 // "Name"=dword:0000001e), in UTF-8. Inside quoted texts \\ is a backslash,
 // \" a quote, and \r, \n the line-break characters.
 //
+// Reading also takes the registry editor's own exports: UTF-16 with its
+// byte-order mark, and the older "REGEDIT4" files in code page 1252 (a
+// superset of Latin-1). Any other text that is not valid UTF-8, or holds a
+// NUL character, is refused with its line number and nothing is imported:
+// an accented "NÃO" must never arrive as "N\uFFFDO".
+//
 // Used by the installer (share/defaults.reg) and by doruzudo-admin.
 // Pure functions over text, plus an import that is all or nothing.
 #pragma once

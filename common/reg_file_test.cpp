@@ -29,7 +29,7 @@ TEST(RegFile, ABadLineIsNamedWithItsFileAndNumber) {
     QByteArray text;
     const char* error;
   } cases[] = {
-      {"REGEDIT4\n", "f.reg:1: expected the line"},
+      {"REGEDIT3\n", "f.reg:1: expected the line"},
       {kHeader + "\"A\"=\"x\"\n", "f.reg:3: a value before any [key] section"},
       {kHeader + "[K]\n\"A\"=\"x\"\n\"B\"=hex:00\n", "f.reg:5: unsupported value"},
       {kHeader + "[K]\n\"A\"=\"unterminated\n", "f.reg:4: malformed quoted text"},
@@ -42,6 +42,55 @@ TEST(RegFile, ABadLineIsNamedWithItsFileAndNumber) {
     ASSERT_FALSE(entries.ok()) << c.text.constData();
     EXPECT_TRUE(entries.message().startsWith(c.error)) << entries.message().toStdString();
   }
+}
+
+// A file in Latin-1 under the UTF-8 header once imported "NÃO" as "N\uFFFDO":
+// every answered call became "FALHA NA LIGAÇÃO". Text that is not UTF-8 is
+// refused with its line; the registry editor's own encodings are read.
+TEST(RegFile, TheTextEncodingIsReadOrRefusedWithTheLineNeverGuessed) {
+  const QByteArray key = "[HKEY_LOCAL_MACHINE\\Software\\VantorDoruzudo\\config]\r\n";
+  const QByteArray value = "\"TextoHabC1\"=\"N\xC3O\"\r\n";  // "NÃO" in Latin-1
+  QByteArray utf16;
+  for (const QChar c : QString::fromUtf8(kHeader + key + "\"TextoHabC1\"=\"NÃO\"\r\n")) {
+    utf16 += static_cast<char>(c.unicode() & 0xFF);
+    utf16 += static_cast<char>(c.unicode() >> 8);
+  }
+  const struct {
+    const char* what;
+    QByteArray text;
+    const char* error;  // or nullptr, and the text read
+    QString read;
+  } cases[] = {
+      {"Latin-1 under the UTF-8 header", kHeader + key + value, "f.reg:4: not UTF-8 text", {}},
+      {"a NUL byte",
+       kHeader + key + QByteArray("\"A\"=\"x\0y\"\n", 10),
+       "f.reg:4: a NUL character",
+       {}},
+      {"a cut UTF-8 sequence", kHeader + key + "\"A\"=\"\xE2\x82\"\n", "f.reg:4: not UTF-8", {}},
+      {"UTF-8", kHeader + key + "\"TextoHabC1\"=\"NÃO\"\r\n", nullptr, QStringLiteral("NÃO")},
+      {"REGEDIT4 in code page 1252",
+       "REGEDIT4\r\n\r\n" + key + "\"TextoHabC1\"=\"N\xC3O \x80\"\r\n", nullptr,
+       QStringLiteral("NÃO €")},
+      {"UTF-16 with its mark", "\xFF\xFE" + utf16, nullptr, QStringLiteral("NÃO")},
+  };
+  for (const auto& c : cases) {
+    auto entries = parseRegText(c.text, "f.reg");
+    if (c.error) {
+      ASSERT_FALSE(entries.ok()) << c.what;
+      EXPECT_TRUE(entries.message().startsWith(c.error))
+          << c.what << ": " << entries.message().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(entries.ok()) << c.what << ": " << entries.message().toStdString();
+    ASSERT_EQ(entries->size(), 1u) << c.what;
+    EXPECT_EQ((*entries)[0].value.text, c.read) << c.what;
+  }
+
+  testing::TempDir dir;
+  auto store = testing::makeStore(dir);
+  testing::writeFile(dir.file("latin1.reg"), kHeader + key + "\"A\"=\"1\"\r\n" + value);
+  EXPECT_FALSE(importRegFile(*store, dir.file("latin1.reg")).ok());
+  EXPECT_TRUE(store->keys().empty()) << "nothing imported";
 }
 
 TEST(RegFile, ABadImportWritesNothingAndAGoodOneRoundTripsThroughExport) {

@@ -86,13 +86,16 @@ Result<std::shared_ptr<SettingsStore>> SettingsStore::open(const QString& file) 
     return Result<std::shared_ptr<SettingsStore>>::Error(
         QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
   }
-  // Create the file ourselves so that it is private from its first byte.
+  // Create the file ourselves so that it is private from its first byte, and
+  // make an existing one private too: it holds the SMTP password. (SQLite
+  // gives its -wal and -shm files the mode of the database file.)
   const QByteArray path = QFile::encodeName(info.absoluteFilePath());
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     return Result<std::shared_ptr<SettingsStore>>::Error(
         QStringLiteral("cannot open %1: %2").arg(file, QString::fromLocal8Bit(strerror(errno))));
   }
+  (void)::fchmod(fd, 0600);  // fails only on a file of another user: left as it is
   ::close(fd);
   auto db = sql::Database::open(info.absoluteFilePath());
   if (!db) return db.status();

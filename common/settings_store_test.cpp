@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <QFileInfo>
 
+#include "common/private_files.h"
 #include "common/settings_store.h"
 #include "tests/testing.h"
 
@@ -27,10 +28,30 @@ class SettingsStoreTest : public ::testing::Test {
   }
 };
 
-TEST_F(SettingsStoreTest, FileIsPrivateToItsOwner) {
+int modeOf(const QString& path) {
   struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(store->fileName()).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return int(st.st_mode & 0777);
+}
+
+// The store holds the SMTP password: an existing store left world-readable
+// (by an older version, a copy, an installer) is made private when opened,
+// and so is an export written over an existing file.
+TEST_F(SettingsStoreTest, FileIsPrivateToItsOwnerAlsoWhenItWasNot) {
+  EXPECT_EQ(modeOf(store->fileName()), 0600);
+  const QString file = store->fileName();
+  store.reset();
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+  store = testing::makeStore(dir);
+  EXPECT_EQ(modeOf(file), 0600);
+
+  const QString exported = dir.file("export.reg");
+  testing::writeFile(exported, "old, longer than what replaces it");
+  ASSERT_EQ(::chmod(QFile::encodeName(exported).constData(), 0644), 0);
+  ASSERT_TRUE(writePrivateFile(exported, "new").ok());
+  EXPECT_EQ(modeOf(exported), 0600);
+  EXPECT_EQ(testing::readFile(exported), "new");
+  EXPECT_FALSE(writePrivateFile(dir.file("missing/x.reg"), "x").ok());
 }
 
 TEST_F(SettingsStoreTest, NamesAndKeyPathsMatchWithoutRegardToCase) {

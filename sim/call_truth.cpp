@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 namespace doruzudo::sim {
 namespace {
@@ -43,14 +44,28 @@ QJsonObject CallTruth::toJson() const {
 
 Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
   CallTruth c;
-  const auto ms = [&](const char* name) -> std::optional<int64_t> {
-    const QJsonValue v = o.value(QLatin1String(name));
+  // Times are finite milliseconds within a century: anything else (an
+  // overflow read as infinity) is no time and would not convert.
+  constexpr double kMaxMs = 100.0 * 365 * 24 * 3600 * 1000;
+  QString bad;
+  const auto time = [&](const QJsonValue& v, const QString& name) -> std::optional<int64_t> {
     if (!v.isDouble()) return std::nullopt;
-    return static_cast<int64_t>(v.toDouble());
+    const double ms = v.toDouble();
+    if (!std::isfinite(ms) || std::fabs(ms) > kMaxMs) {
+      bad = name;
+      return std::nullopt;
+    }
+    return static_cast<int64_t>(ms);
   };
-  if (!o.value(QStringLiteral("channel")).isDouble() ||
-      !o.value(QStringLiteral("dialed")).isString()) {
+  const auto ms = [&](const char* name) {
+    return time(o.value(QLatin1String(name)), QString::fromLatin1(name));
+  };
+  const QJsonValue channel = o.value(QStringLiteral("channel"));
+  if (!channel.isDouble() || !o.value(QStringLiteral("dialed")).isString()) {
     return Result<CallTruth>::Error(QStringLiteral("a call needs \"channel\" and \"dialed\""));
+  }
+  if (channel.toDouble() != channel.toInt() || channel.toInt() < 1 || channel.toInt() > 99) {
+    return Result<CallTruth>::Error(QStringLiteral("\"channel\" is no channel number"));
   }
   c.channel = o.value(QStringLiteral("channel")).toInt();
   c.offHookAt = o.value(QStringLiteral("offHookAt")).toString();
@@ -65,8 +80,8 @@ Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
   for (const QJsonValue& k : o.value(QStringLiteral("keys")).toArray()) {
     const QString key = k.toObject().value(QStringLiteral("key")).toString();
     if (key.size() != 1) return Result<CallTruth>::Error(QStringLiteral("a key is one character"));
-    c.keys.push_back(
-        {key.at(0), static_cast<int64_t>(k.toObject().value(QStringLiteral("atMs")).toDouble())});
+    const auto at = time(k.toObject().value(QStringLiteral("atMs")), QStringLiteral("atMs"));
+    c.keys.push_back({key.at(0), at.value_or(0)});
   }
   c.flashAtMs = ms("flashAtMs");
   if (o.contains(QStringLiteral("transferredTo"))) {
@@ -74,6 +89,9 @@ Result<CallTruth> CallTruth::fromJson(const QJsonObject& o) {
   }
   c.hungUpAtMs = ms("hungUpAtMs");
   c.onHookAtMs = ms("onHookAtMs");
+  if (!bad.isEmpty()) {
+    return Result<CallTruth>::Error(QStringLiteral("\"%1\" is no time in milliseconds").arg(bad));
+  }
   return c;
 }
 

@@ -134,6 +134,24 @@ TEST(TruthFile, ReadsBackWhatWasWrittenAndNamesABadLine) {
   EXPECT_TRUE(bad.message().endsWith("bad.jsonl:2: a call needs \"channel\" and \"dialed\""))
       << bad.message().toStdString();
   EXPECT_FALSE(readTruthFile(dir.file("missing.jsonl")).ok());
+
+  // Numbers that overflow (refused by the JSON reader or here), and numbers
+  // that are no time or channel: refused with the line.
+  const char* numbers[] = {
+      R"({"channel":1,"dialed":"1","answeredAtMs":1e999})",
+      R"({"channel":1,"dialed":"1","onHookAtMs":-1e300})",
+      R"({"channel":1,"dialed":"1","keys":[{"key":"1","atMs":1e400}]})",
+      R"({"channel":1e999,"dialed":"1"})",
+      R"({"channel":1.5,"dialed":"1"})",
+      R"({"channel":0,"dialed":"1"})",
+  };
+  for (const char* line : numbers) {
+    testing::writeFile(dir.file("n.jsonl"), QByteArray("\n") + line + "\n");
+    const auto read = readTruthFile(dir.file("n.jsonl"));
+    ASSERT_FALSE(read.ok()) << line;
+    EXPECT_TRUE(read.message().contains(QStringLiteral("n.jsonl:2: ")))
+        << read.message().toStdString();
+  }
 }
 
 }  // namespace

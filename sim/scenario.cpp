@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "sim/tone_plan.h"
 
@@ -10,11 +11,20 @@ namespace {
 
 using Error = Result<Scenario>;
 
+// A finite number ("nan", "inf" and overflows are none).
 std::optional<double> toNumber(const QString& text) {
   bool ok = false;
   const double v = text.toDouble(&ok);
-  return ok ? std::optional<double>(v) : std::nullopt;
+  return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
+
+// The largest values an option takes: beyond them a scenario describes no
+// telephone call, and a conversion to whole milliseconds would overflow.
+constexpr double kMaxSeconds = 24 * 3600;
+constexpr double kMaxMs = kMaxSeconds * 1000;
+constexpr double kMaxRings = 1000;
+constexpr double kMaxWeight = 1e9;
+constexpr double kMinLevelDbm0 = -200;
 
 bool validPattern(const QString& p) {
   static const QRegularExpression re(QStringLiteral(R"(^(\*|[0-9*#]+\*?)$)"));
@@ -26,14 +36,14 @@ QString applyOption(Behaviour& b, const QString& option) {
   const int eq = option.indexOf(QLatin1Char('='));
   const QString key = eq < 0 ? option : option.left(eq);
   const QString value = eq < 0 ? QString() : option.mid(eq + 1);
-  auto number = [&](double min) -> std::optional<double> {
+  auto number = [&](double min, double max) -> std::optional<double> {
     const auto v = toNumber(value);
-    if (!v || *v < min) return std::nullopt;
+    if (!v || *v < min || *v > max) return std::nullopt;
     return v;
   };
   if (b.kind == Behaviour::Kind::Mix) {
-    const auto p = number(0);
-    if (!p) return QStringLiteral("'%1' needs a number of 0 or more").arg(key);
+    const auto p = number(0, kMaxWeight);
+    if (!p) return QStringLiteral("'%1' needs a number from 0 to %2").arg(key).arg(kMaxWeight);
     if (key == QLatin1String("busy"))
       b.pBusy = *p;
     else if (key == QLatin1String("ring"))
@@ -53,29 +63,31 @@ QString applyOption(Behaviour& b, const QString& option) {
     b.silent = true;
     b.talkSeconds = 0;
   } else if (key == QLatin1String("rings")) {
-    const auto v = number(0);
-    if (!v || *v != static_cast<int>(*v)) return QStringLiteral("rings needs a whole number");
+    const auto v = number(0, kMaxRings);
+    if (!v || *v != static_cast<int>(*v)) {
+      return QStringLiteral("rings needs a whole number from 0 to %1").arg(kMaxRings);
+    }
     b.rings = static_cast<int>(*v);
   } else if (key == QLatin1String("talk")) {
     if (value == QLatin1String("silent")) {
       b.silent = true;
       b.talkSeconds = 0;
-    } else if (const auto v = number(0)) {
+    } else if (const auto v = number(0, kMaxSeconds)) {
       b.talkSeconds = *v;
     } else {
-      return QStringLiteral("talk needs seconds or 'silent'");
+      return QStringLiteral("talk needs seconds (up to %1) or 'silent'").arg(kMaxSeconds);
     }
   } else if (key == QLatin1String("keys")) {
     static const QRegularExpression re(QStringLiteral("^[0-9*#A-D]+$"));
     if (!re.match(value).hasMatch()) return QStringLiteral("keys takes digits, *, # and A-D");
     b.keys = value;
   } else if (key == QLatin1String("keydelay")) {
-    const auto v = number(0);
-    if (!v) return QStringLiteral("keydelay needs milliseconds");
+    const auto v = number(0, kMaxMs);
+    if (!v) return QStringLiteral("keydelay needs milliseconds (up to %1)").arg(kMaxMs);
     b.keyDelayMs = static_cast<int>(*v);
   } else if (key == QLatin1String("hangup")) {
-    const auto v = number(0);
-    if (!v) return QStringLiteral("hangup needs seconds");
+    const auto v = number(0, kMaxSeconds);
+    if (!v) return QStringLiteral("hangup needs seconds (up to %1)").arg(kMaxSeconds);
     b.hangupSeconds = *v;
   } else if (key == QLatin1String("afterhangup")) {
     if (value != QLatin1String("busy") && value != QLatin1String("silence")) {
@@ -146,7 +158,10 @@ Result<Scenario> parseScenario(const QString& text, const QString& fileName) {
       s.tonePlan = words[1].toLower();
     } else if (head == QLatin1String("noise") || head == QLatin1String("level")) {
       const auto v = words.size() == 2 ? toNumber(words[1]) : std::nullopt;
-      if (!v || *v > 3) return error(head + QStringLiteral(" takes a level in dBm0 (3 or less)"));
+      if (!v || *v > 3 || *v < kMinLevelDbm0) {
+        return error(head +
+                     QStringLiteral(" takes a level in dBm0 from %1 to 3").arg(kMinLevelDbm0));
+      }
       if (head == QLatin1String("noise"))
         s.noiseDbm0 = *v;
       else

@@ -66,6 +66,19 @@ TEST(Scenario, BadLinesAreNamed) {
       {"123 answer wobble=1\n", "s.txt:1: unknown option 'wobble'"},
       {"* mix busy=0\n", "s.txt:1: a mix needs at least one weight"},
       {"seed -1\n", "s.txt:1: seed takes a whole number"},
+      // Not a number, or one no call has: "level nan" silenced the line, and
+      // keydelay=1e20 overflowed the conversion to whole milliseconds.
+      {"tones br\nlevel nan\n", "s.txt:2: level takes a level in dBm0"},
+      {"noise -inf\n", "s.txt:1: noise takes a level in dBm0"},
+      {"noise -1e300\n", "s.txt:1: noise takes a level in dBm0"},
+      {"level 1e999\n", "s.txt:1: level takes a level in dBm0"},
+      {"123 answer keydelay=1e20\n", "s.txt:1: keydelay needs milliseconds"},
+      {"123 answer keydelay=nan\n", "s.txt:1: keydelay needs milliseconds"},
+      {"123 answer talk=inf\n", "s.txt:1: talk needs seconds"},
+      {"123 answer hangup=NaN\n", "s.txt:1: hangup needs seconds"},
+      {"123 answer rings=1e10\n", "s.txt:1: rings needs a whole number"},
+      {"* mix busy=inf ring=1\n", "s.txt:1: 'busy' needs a number"},
+      {"* mix busy=nan ring=1\n", "s.txt:1: 'busy' needs a number"},
   };
   for (const auto& c : cases) {
     auto s = parseScenario(c.text, "s.txt");

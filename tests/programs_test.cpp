@@ -107,20 +107,17 @@ TEST_F(ProgramsTest, TheHeadlessDialerLogsItsStartUpRunsAloneAndEndsOnSigterm) {
 }
 
 // A new store is seeded from the shipped defaults; one that has the dialer's
-// key without the values it needs stops the start-up, naming the value.
-TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpAndSaysWhichValueIsMissing) {
+// key without the values it needs stops the start-up, naming the value, and
+// (headless) exits 1 instead of staying alive for ever.
+TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpSaysWhichValueIsMissingAndExits1) {
   ASSERT_EQ(admin({"settings", "set", "Empresa", "Quorix"}).exitCode, 0);
   QProcess dialer;
-  dialer.setReadChannel(QProcess::StandardError);
   startDialer(dialer);
-  QString err;
-  while (!err.contains("start-up stopped") && dialer.waitForReadyRead(kWaitMs)) {
-    err += QString::fromUtf8(dialer.readAllStandardError());
-  }
-  EXPECT_TRUE(err.contains("start-up stopped at the setting 'RateC1'")) << err.toStdString();
-  ::kill(static_cast<pid_t>(dialer.processId()), SIGTERM);
   ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
-  EXPECT_EQ(dialer.exitCode(), 0);
+  const QString err = QString::fromUtf8(dialer.readAllStandardError());
+  EXPECT_TRUE(err.contains("start-up stopped at the setting 'RateC1'")) << err.toStdString();
+  EXPECT_EQ(dialer.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(dialer.exitCode(), 1);
 }
 
 // A start-up that a setting stops never starts the channels: a run that is
@@ -221,6 +218,29 @@ TEST_F(ProgramsTest, ASimulatedCampaignEndsAndItsResultsAreWhatHappenedOnTheLine
                              "ENSAIO", "--db-folder", db});
   EXPECT_EQ(differs.exitCode, 1);
   EXPECT_TRUE(differs.out.contains("2101 (channel ")) << differs.out.toStdString();
+
+  // Nothing to compare is no success: an empty record, one of other calls.
+  testing::writeFile(dir.file("empty.jsonl"), "");
+  testing::writeFile(dir.file("unrelated.jsonl"),
+                     R"({"channel":1,"dialed":"99999","behaviour":"busy","completedAtMs":1})"
+                     "\n");
+  for (const char* file : {"empty.jsonl", "unrelated.jsonl"}) {
+    const Run nothing = admin(
+        {"sim", "check", "--truth", dir.file(file), "--campaign", "ENSAIO", "--db-folder", db});
+    EXPECT_EQ(nothing.exitCode, 1) << file;
+    EXPECT_TRUE(nothing.err.contains("nothing")) << file << ": " << nothing.err.toStdString();
+  }
+
+  // A record that cannot be written stops the run before it starts.
+  QProcess unwritable;
+  unwritable.setProcessEnvironment(env);
+  unwritable.start(DORUZUDO_BIN_DIR "/doruzudo",
+                   {"--headless", "--simulate=" + dir.file("scenario.txt"), "--speed=max",
+                    "--stop-when-done", "--truth=" + dir.file("no/such/folder/truth.jsonl")});
+  ASSERT_TRUE(unwritable.waitForFinished(kWaitMs));
+  EXPECT_EQ(unwritable.exitCode(), 1);
+  EXPECT_TRUE(unwritable.readAllStandardError().contains("truth.jsonl"));
+  EXPECT_FALSE(QFile::exists(dir.file("no/such/folder/truth.jsonl")));
 }
 
 TEST_F(ProgramsTest, BothProgramsExplainThemselves) {

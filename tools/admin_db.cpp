@@ -1,7 +1,6 @@
 // doruzudo-admin db: the call database file.
-#include <QDir>
-
 #include "common/call_database.h"
+#include "common/private_files.h"
 #include "tools/admin_command.h"
 
 namespace doruzudo::admin {
@@ -27,7 +26,7 @@ int runDb(const QStringList& args, Console& io) {
   if (line.isSet(QStringLiteral("folder"))) given = line.value(QStringLiteral("folder"));
   auto folder = commandDatabaseFolder(given);
   if (!folder) return io.failure("db", folder.message());
-  if (!QDir().mkpath(*folder)) {
+  if (!makePrivatePath(*folder)) {
     return io.failure("db", QStringLiteral("cannot create folder %1").arg(*folder));
   }
   auto db = CallDatabase::open(*folder);

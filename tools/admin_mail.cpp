@@ -13,9 +13,12 @@ namespace {
 const char* kHelp =
     "Usage: doruzudo-admin mail test [--to ADDRESS]\n"
     "Sends the test message (\"Teste de Envio\") with the SMTP account stored in the\n"
-    "settings (ServerSMTP, PortaSMTP, UserSMTP, SenhaSMTP, AuthSeguro, CertSMTP) to\n"
-    "SendTo, and prints the outcome as the e-mail page shows it. A plain account is\n"
-    "tried twice, a secure one once. Exit status 0 when the server took the message.\n\n"
+    "settings (ServerSMTP, PortaSMTP, UserSMTP, SenhaSMTP, AuthSeguro, CertSMTP,\n"
+    "SenhaSemTLSLocal) to SendTo, and prints the outcome as the e-mail page shows it.\n"
+    "A plain account is tried twice, a secure one once. With a user set the password\n"
+    "goes out over TLS only (STARTTLS on a plain account); SenhaSemTLSLocal \"-1\"\n"
+    "allows a plain login to a server on this machine alone. Exit status 0 when the\n"
+    "server took the message.\n\n"
     "  --to ADDRESS   send to ADDRESS instead of SendTo\n\n"
     "The settings store is $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db.\n";
 

@@ -1,6 +1,7 @@
 // doruzudo-admin settings: read and change the settings store.
 #include <QFile>
 
+#include "common/private_files.h"
 #include "common/reg_file.h"
 #include "common/settings_store.h"
 #include "tools/admin_command.h"
@@ -87,11 +88,8 @@ int runSettings(const QStringList& args, Console& io) {
         io.out(QString::fromUtf8(text));
         return 0;
       }
-      QFile file(words[0]);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-          file.write(text) != text.size()) {
-        return fail(QStringLiteral("%1: %2").arg(words[0], file.errorString()));
-      }
+      // It holds the SMTP password: the user's alone.
+      if (Status s = writePrivateFile(words[0], text); !s) return fail(s.message());
       return 0;
     }
   } catch (const SettingsError& e) {

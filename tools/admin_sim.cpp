@@ -46,8 +46,9 @@ const char* kHelp =
     "  --truth FILE     the exchange's record of the calls\n"
     "  --campaign NAME  the campaign\n"
     "  --db-folder DIR  the database folder (default: the dialer's PathBD)\n"
-    "Exit status: 0 every result as on the line, 1 some differ or a file could not\n"
-    "be read, 2 wrong arguments.\n";
+    "Exit status: 0 every result as on the line, 1 some differ, a file could not be\n"
+    "read, or nothing was checked (the record holds no call, or none of the\n"
+    "campaign's results), 2 wrong arguments.\n";
 
 int check(const CommandLine& parser, Console& io) {
   const auto usage = [&](const QString& why) { return parser.usageError(why, io.errStream()); };
@@ -56,8 +57,11 @@ int check(const CommandLine& parser, Console& io) {
   if (!parser.isSet(QStringLiteral("truth")) || !parser.isSet(QStringLiteral("campaign"))) {
     return usage(QStringLiteral("check needs --truth FILE and --campaign NAME"));
   }
-  const auto calls = sim::readTruthFile(parser.value(QStringLiteral("truth")));
+  const QString truthFile = parser.value(QStringLiteral("truth"));
+  const auto calls = sim::readTruthFile(truthFile);
   if (!calls) return fail(calls.message());
+  if (calls->empty())
+    return fail(QStringLiteral("%1 holds no call: nothing to check").arg(truthFile));
   auto db = openCommandDatabase(dbFolderOption(parser));
   if (!db) return fail(db.message());
   const QString campaign = parser.value(QStringLiteral("campaign"));
@@ -106,6 +110,10 @@ int check(const CommandLine& parser, Console& io) {
   if (report.withoutCall > 0) {
     io.out(QStringLiteral("  %1 results without a completed call on record\n")
                .arg(report.withoutCall));
+  }
+  if (report.all() == 0) {
+    return fail(QStringLiteral("no result of %1 has a call in %2: nothing was checked")
+                    .arg(campaign, truthFile));
   }
   return report.mismatches.empty() ? 0 : 1;
 }

@@ -27,6 +27,29 @@ CampaignOutcome failed(const QString& message, const QString& name) {
   return outcome;
 }
 
+// " N linhas ignoradas: ..." after the message, when lines were left out.
+QString skippedText(const CampaignNumbers& loaded) {
+  const qsizetype skipped = loaded.withoutDigits + loaded.tooLong;
+  if (skipped == 0) return {};
+  QStringList why;
+  if (loaded.withoutDigits > 0) {
+    why << QStringLiteral("%1 sem número").arg(loaded.withoutDigits);
+  }
+  if (loaded.tooLong > 0) {
+    QStringList lines;
+    for (qsizetype line : loaded.tooLongLines) lines << QString::number(line);
+    if (loaded.tooLong > loaded.tooLongLines.size()) lines << QStringLiteral("...");
+    why << QStringLiteral("%1 com mais de %2 dígitos (linha %3)")
+               .arg(loaded.tooLong)
+               .arg(kMaxNumberDigits)
+               .arg(lines.join(QStringLiteral(", ")));
+  }
+  return QStringLiteral(" %1 %2: %3.")
+      .arg(skipped)
+      .arg(skipped == 1 ? QStringLiteral("linha ignorada") : QStringLiteral("linhas ignoradas"))
+      .arg(why.join(QStringLiteral(", ")));
+}
+
 // A refusal found inside the transaction: rolls back, reported as a refusal.
 const QString kRefusal = QStringLiteral("refused");
 
@@ -45,10 +68,12 @@ CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, cons
                       QLatin1Char(')'),
                   name);
   }
-  const QStringList numbers = numbersOfFile(file.readAll());
+  const CampaignNumbers loaded = campaignNumbers(file.readAll());
+  const QStringList& numbers = loaded.numbers;
   if (file.error() != QFileDevice::NoError) {
     return failed(msg::kUnreadableFile + request.file, name);
   }
+  if (numbers.isEmpty()) return refused(msg::kNoNumber + skippedText(loaded), name);
   if (!CallDatabase::isValidTableName(name)) return refused(msg::kNameReserved, name);
   if (!database_)
     return failed(msg::kFailed + QStringLiteral("Sem conexão com o banco de dados."), name);
@@ -64,8 +89,10 @@ CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, cons
     if (request.channels[channel - 1] && assign_) assign_(channel, name);
   }
   outcome.kind = CampaignOutcome::Kind::Generated;
-  outcome.message = msg::kDone;
+  outcome.message = msg::kDone + skippedText(loaded);
   outcome.numbers = numbers.size();
+  outcome.withoutDigits = loaded.withoutDigits;
+  outcome.tooLong = loaded.tooLong;
   return outcome;
 }
 

@@ -2,8 +2,10 @@
 // the chosen channels, registers the campaign, creates its result table and
 // loads its numbers, then hands the name to each chosen channel.
 //
-// The campaign row, the result table and every number are written in one
-// transaction: a refusal or a failure writes nothing and leaves the name
+// Lines without a digit and numbers of more than kMaxNumberDigits digits are
+// left out, and the message says how many and why; a file with no number
+// left is refused. The campaign row, the result table and every number are
+// written in one transaction: a refusal or a failure writes nothing and leaves the name
 // free. A name once generated is refused for ever, as are names that cannot
 // be a table (the fixed tables telefones, campanhas, registro).
 //
@@ -35,6 +37,8 @@ inline const QString kUnreadableFile =
 inline const QString kFailed =
     QStringLiteral("Não foi possível gerar a campanha; nada foi gravado. ");
 inline const QString kDone = QStringLiteral("Nova campanha gerada com sucesso.");
+inline const QString kNoNumber =
+    QStringLiteral("O arquivo não tem nenhum número válido; nenhuma campanha foi gerada.");
 }  // namespace campaign_messages
 
 struct CampaignRequest {
@@ -50,6 +54,8 @@ struct CampaignOutcome {
   QString name;     // the final name (spaces replaced), once known
   int64_t id = 0;   // código of the campaign row when generated
   qsizetype numbers = 0;
+  qsizetype withoutDigits = 0;  // lines left out: no digit
+  qsizetype tooLong = 0;        // lines left out: over kMaxNumberDigits digits
   bool ok() const { return kind == Kind::Generated; }
 };
 

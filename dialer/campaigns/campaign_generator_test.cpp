@@ -107,7 +107,7 @@ TEST_F(CampaignGeneratorTest, LoadsEveryLineInOrderAndAssignsTheChosenChannels) 
   const auto outcome = generate(request("(11) 5555-1234\r\n\r\n+55 11 5555 1234\r\n55\r\n55",
                                         QStringLiteral("CLIENTES SP"), {8, 1, 3}));
   ASSERT_TRUE(outcome.ok()) << outcome.message.toStdString();
-  EXPECT_EQ(outcome.message, msg::kDone);
+  EXPECT_EQ(outcome.message, msg::kDone + QStringLiteral(" 1 linha ignorada: 1 sem número."));
   EXPECT_EQ(outcome.name, QStringLiteral("CLIENTES_SP"));
   const auto rows = *db->numbersOf(QStringLiteral("CLIENTES_SP"));
   QStringList numbers;
@@ -118,7 +118,7 @@ TEST_F(CampaignGeneratorTest, LoadsEveryLineInOrderAndAssignsTheChosenChannels) 
     EXPECT_FALSE(r.tentativas.has_value());
     EXPECT_TRUE(r.status.isEmpty());
   }
-  EXPECT_EQ(numbers, (QStringList{"1155551234", "", "551155551234", "55", "55"}));
+  EXPECT_EQ(numbers, (QStringList{"1155551234", "551155551234", "55", "55"}));
   const auto campaigns = *db->searchCampaigns(QDate(2026, 3, 25), QDate(2026, 3, 25));
   ASSERT_EQ(campaigns.size(), 1u);
   EXPECT_EQ(campaigns[0].codigo, outcome.id);
@@ -126,7 +126,36 @@ TEST_F(CampaignGeneratorTest, LoadsEveryLineInOrderAndAssignsTheChosenChannels) 
   EXPECT_EQ(assigned, (QList<QPair<int, QString>>{
                           {1, "CLIENTES_SP"}, {3, "CLIENTES_SP"}, {8, "CLIENTES_SP"}}));
   ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.last(), qMakePair(qsizetype(5), qsizetype(5)));
+  EXPECT_EQ(progress.last(), qMakePair(qsizetype(4), qsizetype(4)));
+}
+
+// Empty lines were loaded as numbers dialing nothing (64 s of line each
+// attempt) and a 1,000-digit line held a line for minutes.
+TEST_F(CampaignGeneratorTest, LinesWithoutDigitsAndOverlongNumbersAreLeftOutAndCounted) {
+  const QByteArray twentyOne(21, '9');
+  const QByteArray file = "\n1199\n" + QByteArray(20, '8') + "\n  -  \n" + twentyOne + "\n" +
+                          QByteArray(1000, '7') + "\n55 11 3333\n";
+  const auto outcome = generate(request(file, QStringLiteral("LIMPA")));
+  ASSERT_TRUE(outcome.ok()) << outcome.message.toStdString();
+  EXPECT_EQ(outcome.message,
+            msg::kDone + QStringLiteral(" 4 linhas ignoradas: 2 sem número, 2 com mais de 20 "
+                                        "dígitos (linha 5, 6)."));
+  EXPECT_EQ(outcome.numbers, 3);
+  EXPECT_EQ(outcome.withoutDigits, 2);
+  EXPECT_EQ(outcome.tooLong, 2);
+  QStringList numbers;
+  const auto rows = *db->numbersOf(QStringLiteral("LIMPA"));
+  for (const auto& r : rows) numbers << r.telefone;
+  EXPECT_EQ(numbers, (QStringList{"1199", QString(20, QLatin1Char('8')), "55113333"}));
+
+  // Nothing left to dial: no campaign.
+  assigned.clear();
+  const auto none = generate(request("\n--\n" + twentyOne + "\n", QStringLiteral("VAZIA")));
+  EXPECT_EQ(none.kind, CampaignOutcome::Kind::Refused);
+  EXPECT_EQ(none.message, msg::kNoNumber + QStringLiteral(" 3 linhas ignoradas: 2 sem número, 1 "
+                                                          "com mais de 20 dígitos (linha 3)."));
+  EXPECT_FALSE(*db->campaignExists(QStringLiteral("VAZIA")));
+  EXPECT_TRUE(assigned.isEmpty());
 }
 
 TEST_F(CampaignGeneratorTest, RefusalsWriteNothing) {

@@ -102,4 +102,21 @@ QStringList numbersOfFile(const QByteArray& content) {
   return numbers;
 }
 
+CampaignNumbers campaignNumbers(const QByteArray& content) {
+  constexpr qsizetype kLinesNamed = 5;
+  CampaignNumbers out;
+  const QStringList all = numbersOfFile(content);
+  out.numbers.reserve(all.size());
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (all[i].isEmpty()) {
+      ++out.withoutDigits;
+    } else if (all[i].size() > kMaxNumberDigits) {
+      if (++out.tooLong <= kLinesNamed) out.tooLongLines << i + 1;
+    } else {
+      out.numbers << all[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace doruzudo

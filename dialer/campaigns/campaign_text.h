@@ -34,4 +34,20 @@ QStringList splitLines(const QByteArray& content);
 // gives an empty number).
 QStringList numbersOfFile(const QByteArray& content);
 
+// The longest number a campaign takes: longer ones are no telephone number
+// (the longest international number has 15 digits; an operator code and a
+// line prefix come from the channel's settings).
+inline constexpr int kMaxNumberDigits = 20;
+
+// The numbers a campaign loads from a file, and the lines it leaves out: a
+// line without a digit would hold a line for every attempt dialing nothing,
+// and an overlong one for minutes of digits.
+struct CampaignNumbers {
+  QStringList numbers;            // in file order
+  qsizetype withoutDigits = 0;    // lines left out: no digit
+  qsizetype tooLong = 0;          // lines left out: more than kMaxNumberDigits digits
+  QList<qsizetype> tooLongLines;  // their line numbers (1-based), the first few
+};
+CampaignNumbers campaignNumbers(const QByteArray& content);
+
 }  // namespace doruzudo

@@ -12,6 +12,9 @@ DatabaseConnection::~DatabaseConnection() {
 }
 
 void DatabaseConnection::connect(const QString& folder, Done done) {
+  folder_ = folder;
+  failureSaid_ = false;
+  if (tRetry_) tRetry_->stop();
   if (!connectedBefore_) {
     connectedBefore_ = true;
     open(folder);
@@ -34,11 +37,32 @@ void DatabaseConnection::open(const QString& folder) {
   auto opened = CallDatabase::open(folder);
   if (opened) {
     database_ = *opened;
+    failureSaid_ = false;
+    if (tRetry_) tRetry_->stop();
     log_.AddMsg(QStringLiteral("Conectado ao banco de dados."));
-  } else {
-    database_.reset();
-    log_.AddMsg(QStringLiteral("Não foi possível se conectar ao banco de dados."));
+    return;
   }
+  database_.reset();
+  if (!failureSaid_) {
+    failureSaid_ = true;
+    log_.AddMsg(QStringLiteral("Não foi possível se conectar ao banco de dados."));
+    log_.AddMsg(QStringLiteral("Banco de dados: %1. Nova tentativa a cada %2 s.")
+                    .arg(opened.message())
+                    .arg(kRetryMs / 1000));
+  }
+  if (!tRetry_) {
+    tRetry_ = scheduler_.createTimer(QStringLiteral("tReconectaBD"), kRetryMs, [this] { retry(); });
+  }
+  tRetry_->start();
+}
+
+void DatabaseConnection::retry() {
+  if (database_ || pending_) {
+    tRetry_->stop();
+    return;
+  }
+  open(folder_);
+  if (database_) countUnheard();
 }
 
 void DatabaseConnection::startUp(const QString& folder) {
@@ -75,7 +99,7 @@ void DatabaseConnection::startMessagesTimer() {
 }
 
 void DatabaseConnection::tMensagensTimer() {
-  if (!database_) throw std::runtime_error("tMensagens: no database connection");
+  if (!database_) return;  // the failure to connect was said; it is being retried
   Result<int> count = database_->countUnheard();
   if (!count) throw std::runtime_error(("tMensagens: " + count.message()).toStdString());
   if (caption_) caption_(unheardText(*count));

@@ -6,8 +6,11 @@
 // connection, waits 250 ms as a scheduled continuation and then opens the
 // file in the new folder. Either way the outcome is logged as
 // "Conectado ao banco de dados." or "Não foi possível se conectar ao banco de
-// dados."; nothing is retried. A folder that exists gets vantor.db and its
-// tables on first use.
+// dados.", the failure followed by its cause (a missing or read-only
+// folder). A failed connection is then tried again every kRetryMs without a
+// word, until it connects (logged) or the folder changes: a missing database
+// is said once, not once per channel and tick. A folder that exists gets
+// vantor.db and its tables on first use.
 //
 // Statement senders take database() each time they need it: it is null while
 // there is no connection, and their statements then fail in their own words.
@@ -30,6 +33,7 @@ class DatabaseConnection {
  public:
   static constexpr int kReconnectWaitMs = 250;
   static constexpr int kMessagesIntervalMs = 5000;  // tMensagens
+  static constexpr int kRetryMs = 10000;            // a failed connection, again
 
   using Done = std::function<void(bool connected)>;
   using Caption = std::function<void(const QString& text)>;
@@ -62,17 +66,22 @@ class DatabaseConnection {
   // Starts tMensagens (5000 ms), which refreshes the count. A failing
   // refresh leaves the caption as it was and goes to the scheduler's error
   // sink (the program's handler of unexpected errors); the timer goes on.
+  // Without a connection it does nothing (the failure was said).
   void startMessagesTimer();
   void tMensagensTimer();
 
  private:
   void open(const QString& folder);
+  void retry();
 
   Scheduler& scheduler_;
   EventLog& log_;
   std::shared_ptr<CallDatabase> database_;
   bool connectedBefore_ = false;  // a connect() ran: later ones are folder changes
   uint64_t pending_ = 0;          // the waiting reconnection, 0 when none
+  QString folder_;                // the folder last asked for
+  bool failureSaid_ = false;      // the failure to connect to folder_ was logged
+  std::unique_ptr<Timer> tRetry_;
   Caption caption_;
   std::unique_ptr<Timer> tMensagens_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "common/manual_scheduler.h"
 #include "tests/testing.h"
 
@@ -67,15 +69,30 @@ TEST_F(DatabaseConnectionTest, StartUpConnectsCountsAndRefreshesEveryFiveSeconds
   EXPECT_EQ(caption, QStringLiteral("2 não ouvidas."));
 }
 
-TEST_F(DatabaseConnectionTest, MissingFolderLogsBothFailuresAndLeavesCaption) {
-  connection.startUp(dir.file(QStringLiteral("missing")));
-  EXPECT_EQ(messages(), (QStringList{kNotConnected, kNoCount}));
+// A missing database folder once gave a line on every tick of every
+// channel and an error every 5 s: it is said once with its cause, tried
+// again quietly, and the connection that comes back is said.
+TEST_F(DatabaseConnectionTest, AMissingFolderIsSaidOnceAndTriedAgainQuietly) {
+  const QString missing = dir.file(QStringLiteral("missing"));
+  connection.startUp(missing);
+  const QString cause = QStringLiteral(
+                            "Banco de dados: %1: no such folder. Nova tentativa a cada "
+                            "10 s.")
+                            .arg(missing);
+  EXPECT_EQ(messages(), (QStringList{kNotConnected, cause, kNoCount}));
   EXPECT_FALSE(connection.connected());
   EXPECT_EQ(caption, QStringLiteral("(none)"));
-  // The refresh fails quietly to the error handler and keeps running.
-  scheduler.advance(10000);
-  EXPECT_EQ(errors, (QStringList{QStringLiteral("tMensagens"), QStringLiteral("tMensagens")}));
-  EXPECT_EQ(messages().size(), 2);
+  scheduler.advance(10 * DatabaseConnection::kRetryMs);
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(messages().size(), 3) << "nothing more while it is missing";
+
+  ASSERT_TRUE(QDir().mkdir(missing));
+  scheduler.advance(DatabaseConnection::kRetryMs);
+  EXPECT_TRUE(connection.connected());
+  EXPECT_EQ(messages(), (QStringList{kNotConnected, cause, kNoCount, kConnected}));
+  EXPECT_EQ(caption, QStringLiteral("0 não ouvidas."));
+  scheduler.advance(10 * DatabaseConnection::kRetryMs);
+  EXPECT_EQ(messages().size(), 4);
 }
 
 TEST_F(DatabaseConnectionTest, FolderChangeClosesWaits250MsThenOpens) {
@@ -103,8 +120,9 @@ TEST_F(DatabaseConnectionTest, FolderChangeClosesWaits250MsThenOpens) {
   scheduler.advance(250);
   EXPECT_FALSE(dropped.has_value());
   EXPECT_EQ(last, false);
-  EXPECT_EQ(messages().last(), kNotConnected);
-  EXPECT_EQ(messages().size(), 3);
+  ASSERT_EQ(messages().size(), 4);
+  EXPECT_EQ(messages()[2], kNotConnected);
+  EXPECT_TRUE(messages()[3].startsWith(QStringLiteral("Banco de dados: "))) << "and its cause";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "dialer/campaigns/mail_message.h"
 #include "dialer/campaigns/mail_transport.h"
 
 namespace doruzudo {
@@ -83,6 +84,12 @@ Result<QByteArray> serverUrl(const MailAccount& account) {
   return QStringLiteral("%1://%2:%3").arg(scheme, urlHost).arg(account.port).toUtf8();
 }
 
+long sslUse(const MailAccount& account) {
+  if (account.secure) return CURLUSESSL_ALL;
+  if (account.user.isEmpty() || plainLoginAllowed(account)) return CURLUSESSL_TRY;
+  return CURLUSESSL_ALL;  // STARTTLS or nothing: never a password in the clear
+}
+
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -124,7 +131,7 @@ class CurlMailTransport final : public MailTransport {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options_.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(options_.responseTimeoutS));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options_.totalTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_USE_SSL, account.secure ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, sslUse(account));
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -150,6 +157,7 @@ class CurlMailTransport final : public MailTransport {
       return Status::Error(
           QStringLiteral("the server offers no authentication, and a user is set"));
     }
+    if (code == CURLE_USE_SSL_FAILED && !account.secure) return Status::Error(mail_texts::kNoTls);
     if (code != CURLE_OK) {
       const QString detail =
           error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code));
@@ -166,6 +174,16 @@ class CurlMailTransport final : public MailTransport {
 };
 
 }  // namespace
+
+bool plainLoginAllowed(const MailAccount& account) {
+  if (!account.plainLoginLocal) return false;
+  static const QRegularExpression loopback4(
+      QStringLiteral(R"(^127\.(25[0-5]|2[0-4]\d|1?\d?\d)(\.(25[0-5]|2[0-4]\d|1?\d?\d)){2}$)"));
+  const QString host = account.host.trimmed();
+  return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+         loopback4.match(host).hasMatch() || host == QLatin1String("::1") ||
+         host == QLatin1String("0:0:0:0:0:0:0:1");
+}
 
 std::unique_ptr<MailTransport> makeCurlMailTransport(CurlMailOptions options) {
   return std::make_unique<CurlMailTransport>(options);

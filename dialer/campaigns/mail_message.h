@@ -19,6 +19,11 @@ inline const QString kSenderName = QStringLiteral("Vantor Doruzudo");
 inline const QString kSendError = QStringLiteral("Erro ao enviar  email.");
 inline const QString kResending = QStringLiteral("Re-enviando E-mail.");
 inline const QString kSent = QStringLiteral("E-mail enviado com sucesso.");
+// A plain account with a user whose server offers no STARTTLS (or whose offer
+// was stripped on the way): the password is not sent.
+inline const QString kNoTls = QStringLiteral(
+    "E-mail não enviado: o servidor SMTP não oferece conexão segura (STARTTLS) e a senha não é "
+    "enviada sem criptografia.");
 // The outcomes of the test message, shown to the operator.
 inline const QString kTestSent = QStringLiteral("Email enviado com sucesso!!!");
 inline const QString kTestFirstError =

@@ -56,8 +56,10 @@ int MailSender::EnviaEmail(int kind, const QString& campaign, std::function<void
 
 void MailSender::finishNotice(const Status& outcome, bool secure,
                               const std::function<void()>& done) {
-  // A secure send that worked is not logged; every failure is.
+  // A secure send that worked is not logged; every failure is, and a
+  // refusal to send the password unencrypted says so.
   if (!outcome.ok()) log_.AddMsg(mail_texts::kSendError);
+  if (!outcome.ok() && outcome.message() == mail_texts::kNoTls) log_.AddMsg(mail_texts::kNoTls);
   if (outcome.ok() && !secure) log_.AddMsg(mail_texts::kSent);
   if (done) done();
 }

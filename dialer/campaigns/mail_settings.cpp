@@ -46,6 +46,9 @@ Result<MailSettings> readMailSettings(SettingsStore& store, const QString& keyPa
     const auto secure = readOption(*key, QStringLiteral("AuthSeguro"));
     if (!secure) return secure.status();
     s.account.secure = *secure;
+    const auto plainLocal = readOption(*key, QStringLiteral("SenhaSemTLSLocal"));
+    if (!plainLocal) return plainLocal.status();
+    s.account.plainLoginLocal = *plainLocal;
     return s;
   } catch (const SettingsError& e) {
     return Result<MailSettings>::Error(e.message());

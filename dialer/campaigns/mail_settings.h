@@ -1,6 +1,6 @@
 // The SMTP account and notice options, as stored in the dialer's settings key
 // (values ServerSMTP, PortaSMTP, UserSMTP, SenhaSMTP, AuthSeguro, CertSMTP,
-// SendTo, FimCampanha). They are read again for every message, so a change on
+// SenhaSemTLSLocal, SendTo, FimCampanha). They are read again for every message, so a change on
 // the e-mail page applies to the next notice.
 //
 // Main thread (the settings store is used from one thread); the structs are
@@ -25,6 +25,10 @@ struct MailAccount {
   // CertSMTP: a PEM file holding the (self-signed) certificate of the server,
   // trusted in place of the system's authorities. Empty: the system's.
   QString trustedCertificate;
+  // SenhaSemTLSLocal: a plain account may log in without TLS, to a server
+  // on this machine only (localhost, 127.0.0.0/8, ::1). Off (the default):
+  // a user's password goes out only over TLS.
+  bool plainLoginLocal = false;
 };
 
 struct MailSettings {

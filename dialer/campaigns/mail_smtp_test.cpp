@@ -29,7 +29,8 @@ using testing::ScriptedSmtpServer;
 
 class MailSmtpTest : public ::testing::Test {
  protected:
-  void configure(int port, const char* user, bool secure) {
+  // `plainLocal`: SenhaSemTLSLocal, login without TLS to this machine.
+  void configure(int port, const char* user, bool secure, bool plainLocal = false) {
     const auto set = [&](const char* name, const QString& text) {
       writeSetting(*store, SettingsStore::kConfigKey, QString::fromUtf8(name), text);
     };
@@ -40,6 +41,7 @@ class MailSmtpTest : public ::testing::Test {
     set("SenhaSMTP", QStringLiteral("s3nha"));
     set("AuthSeguro", secure ? QStringLiteral("-1") : QStringLiteral("0"));
     set("FimCampanha", QStringLiteral("-1"));
+    set("SenhaSemTLSLocal", plainLocal ? QStringLiteral("-1") : QStringLiteral("0"));
   }
   // Sends one notice and waits (bounded) for its end.
   void notify(int kind, const QString& campaign = {}) {
@@ -69,9 +71,9 @@ class MailSmtpTest : public ::testing::Test {
   int doneCount = 0;
 };
 
-TEST_F(MailSmtpTest, PlainServerGetsLoginAndTheNoticeAsBuilt) {
+TEST_F(MailSmtpTest, PlainLocalServerAllowedBySettingGetsLoginAndTheNoticeAsBuilt) {
   ScriptedSmtpServer server(ScriptedSmtpServer::Mode::OfferAuth);
-  configure(server.port(), "ops@loja.com.br", false);
+  configure(server.port(), "ops@loja.com.br", false, /*plainLocal=*/true);
   notify(MailPort::kCampaignEnded, QStringLiteral("Promoção"));
 
   EXPECT_EQ(logged(),
@@ -98,9 +100,68 @@ TEST_F(MailSmtpTest, PlainServerGetsLoginAndTheNoticeAsBuilt) {
   }
 }
 
+// A server that offers no STARTTLS (or whose offer was stripped on the way)
+// once got the password in the clear and the notice reported as sent.
+TEST_F(MailSmtpTest, APasswordIsNeverSentWithoutTlsAndTheRefusalSaysWhy) {
+  ScriptedSmtpServer server(ScriptedSmtpServer::Mode::OfferAuth);
+  configure(server.port(), "ops@loja.com.br", false);
+  notify(MailPort::kPaused);
+  EXPECT_EQ(logged(),
+            QStringList({"Enviando E-mail de pausa de campanha.", "Erro ao enviar  email.",
+                         "Re-enviando E-mail.", "Erro ao enviar  email.", mail_texts::kNoTls}));
+  const QByteArray dialogue = server.received();
+  EXPECT_TRUE(dialogue.startsWith("EHLO ")) << dialogue.constData();
+  EXPECT_FALSE(dialogue.contains("AUTH")) << dialogue.constData();
+  EXPECT_FALSE(dialogue.contains(QByteArray("s3nha").toBase64()));
+  EXPECT_FALSE(dialogue.contains("MAIL FROM"));
+  EXPECT_EQ(sender.lastFailure(), mail_texts::kNoTls);
+
+  // The test message says it too.
+  MailTestOutcome outcome;
+  bool finished = false;
+  sender.sendTest(*readMailSettings(*store), [&](const MailTestOutcome& o) {
+    outcome = o;
+    finished = true;
+  });
+  for (int round = 0; round < 10 && !finished; ++round) {
+    sender.waitIdleForTest();
+    QCoreApplication::sendPostedEvents();
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(outcome.sent);
+  EXPECT_EQ(outcome.reason, mail_texts::kNoTls);
+}
+
+TEST(MailPlainLogin, OnlyASettingAndAServerOnThisMachineAllowIt) {
+  const struct {
+    const char* host;
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1", true},
+      {"127.8.9.10", true},
+      {"::1", true},
+      {"localhost", true},
+      {"LocalHost", true},
+      {"10.0.0.1", false},
+      {"mail.loja.com.br", false},
+      {"127.0.0.1.evil.com", false},
+      {"localhost.evil.com", false},
+      {"127.0.0.256", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    MailAccount account;
+    account.host = QString::fromUtf8(c.host);
+    account.user = QStringLiteral("ops");
+    EXPECT_FALSE(plainLoginAllowed(account)) << c.host << " without the setting";
+    account.plainLoginLocal = true;
+    EXPECT_EQ(plainLoginAllowed(account), c.allowed) << c.host;
+  }
+}
+
 TEST_F(MailSmtpTest, AServerWithoutAuthenticationIsRefusedWhenAUserIsSet) {
   ScriptedSmtpServer server(ScriptedSmtpServer::Mode::NoAuth);
-  configure(server.port(), "ops@loja.com.br", false);
+  configure(server.port(), "ops@loja.com.br", false, /*plainLocal=*/true);
   notify(MailPort::kPaused);
   EXPECT_EQ(logged(),
             QStringList({"Enviando E-mail de pausa de campanha.", "Erro ao enviar  email.",

@@ -37,10 +37,18 @@ struct CurlMailOptions {
   int totalTimeoutMs = 120000;   // the whole send
 };
 
+// Whether `account` may log in over a connection without TLS: only with
+// plainLoginLocal set and a server on this machine (the name "localhost", an
+// address in 127.0.0.0/8, or ::1).
+bool plainLoginAllowed(const MailAccount& account);
+
 // libcurl over OpenSSL: "smtps://" for a secure account, else "smtp://" with
-// STARTTLS when the server offers it; TLS 1.2 or later with the server's
-// certificate and name checked; login forced to AUTH LOGIN when a user is set,
-// and the send refused when the server then offers no authentication.
+// STARTTLS; TLS 1.2 or later with the server's certificate and name checked;
+// login forced to AUTH LOGIN when a user is set, and the send refused when
+// the server then offers no authentication. With a user set, a plain account
+// requires STARTTLS (refused with mail_texts::kNoTls when the server does not
+// offer it) unless plainLoginAllowed(); without a user it uses STARTTLS when
+// offered.
 std::unique_ptr<MailTransport> makeCurlMailTransport(CurlMailOptions options = {});
 
 }  // namespace doruzudo

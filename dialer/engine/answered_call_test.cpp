@@ -185,15 +185,30 @@ TEST_F(OptionKeys, WithoutAConfirmationTheCallEndsAtOnce) {
   EXPECT_TRUE(call.releasedWithin(600));
 }
 
-TEST_F(OptionKeys, AnAnswerThatCannotBeStoredIsLoggedAndTheCallStillEnds) {
+// An answer met a full database disk and was lost: it is logged, the call
+// ends, and the answer is stored by a retry once the database takes it.
+TEST_F(OptionKeys, AnAnswerThatCannotBeStoredIsLoggedKeptAndStoredLater) {
   call.toWait();
-  w.connected = false;
+  ASSERT_TRUE(w.db->connection()
+                  .exec(("CREATE TRIGGER full_disk BEFORE UPDATE ON \"" + call.campaign() +
+                         "\" BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                            .toUtf8()
+                            .constData())
+                  .ok());
   call.audio().key('1');
   EXPECT_EQ(w.count(QStringLiteral("Erro ao registrar opção no banco de dados.")), 1);
   call.audio().finish(Player::Reply);
   EXPECT_TRUE(call.releasedWithin(600));
-  w.connected = true;
   EXPECT_TRUE(call.result()->opcao1.isEmpty());
+  EXPECT_EQ(w.engine->keptOptions(), 1);
+
+  w.scheduler.advance(3 * Engine::kKeptRetryMs);
+  EXPECT_EQ(w.engine->keptOptions(), 1) << "still failing: still kept";
+  ASSERT_TRUE(w.db->connection().exec("DROP TRIGGER full_disk").ok());
+  w.scheduler.advance(Engine::kKeptRetryMs);
+  EXPECT_EQ(w.engine->keptOptions(), 0);
+  EXPECT_EQ(call.result()->opcao1, call.settings().TextoDigito.at(0));
+  EXPECT_EQ(w.count(QStringLiteral("Erro ao registrar opção no banco de dados.")), 1);
 }
 
 // Key 9 in "NoveC<n>": channels 1 to 4 stop the wait for the announcement,

@@ -31,10 +31,12 @@
 // when every row of the campaign was dialed, leaving taken the numbers other
 // channels are dialing now; "Finalizado" when the campaign has no row; a
 // database failure, or a list whose numbers are all in calls on other
-// channels, only puts the step off to the next tick); the date window; the
+// channels or held by another dialer, only puts the step off to the next
+// tick); the date window; the
 // three blocked periods; the claim of the next number (one statement: the
-// first free row is marked dialed and returned, so two channels or two
-// dialers on one database never take the same row); the attempt limit (a
+// first free row is marked dialed and returned with this dialer as its
+// owner, so two channels or two dialers on one database never take the same
+// row; the release ends the claim, see Engine); the attempt limit (a
 // row that used its attempts moves to the campaign's result table; a
 // Tentativa that is no whole number sets no limit, which the log tells once
 // per start); the attempt counted;
@@ -200,12 +202,13 @@ class Channel final : private ChannelAudio::Listener {
                          int64_t startPosition) override;
   void silenceStart(int64_t position) override;
   void silenceEnd(int64_t position, int durationMs) override;
+  void recordingFailed(const QString& why) override;
 
   // Dialing step parts (channel_dialing.cpp).
-  ListState checkList();
+  ListState checkList(const QDateTime& now);
   void listFinished();
   bool blockedByDateOrPeriod(const QDateTime& now, const QTime& timeOfDay);
-  std::optional<PhoneRow> claimNumber();
+  std::optional<PhoneRow> claimNumber(const QDateTime& now);
   bool moveIfOverLimit(const PhoneRow& row);
   void holdRow(int64_t codigo, const QString& number);
   void moveHeldRows(CallDatabase& db);
@@ -256,6 +259,7 @@ class Channel final : private ChannelAudio::Listener {
   // Release parts (channel_release.cpp).
   void waitForPlayers();
   void finishRelease();
+  void endClaim();
   void endCallScript();
   void cancelPending();  // the continuations: the release's wait, a repeat, a Stop
 
@@ -284,6 +288,7 @@ class Channel final : private ChannelAudio::Listener {
   // How the call's recording started (its file and start, for a row inserted
   // late when the one at its start failed).
   CallRecorder::Started recordingStarted_;
+  QString recordingNote_;             // why the recording was cut short, for its row
   bool resumeAfterSettling_ = false;  // tTemporiza resumes the dialing step
   bool stopAfterRelease_ = false;     // the release does not start tCall
   QString prefix_;                    // the line prefix of the number being dialed

@@ -29,7 +29,7 @@ void Channel::tCallTimer() {
   const QDateTime now = env_.scheduler->now();
   const QTime timeOfDay = wholeSeconds(now.time());
 
-  switch (checkList()) {
+  switch (checkList(now)) {
     case ListState::Finished:
       listFinished();
       return;
@@ -44,7 +44,7 @@ void Channel::tCallTimer() {
     timer(tCall).start();
     return;
   }
-  const std::optional<PhoneRow> row = claimNumber();
+  const std::optional<PhoneRow> row = claimNumber(now);
   if (!row) {
     timer(tCall).start();
     return;
@@ -68,23 +68,25 @@ void Channel::tCallTimer() {
 
 // Whether the campaign still has a row to dial in this pass, starting a new
 // pass when every row was dialed. A database failure is no empty list, nor
-// is a list whose every number is being dialed on other channels.
-Channel::ListState Channel::checkList() {
+// is a list whose every number is being dialed on other channels or by
+// another dialer on the same database.
+Channel::ListState Channel::checkList(const QDateTime& now) {
   CallDatabase* db = env_.db();
+  // Without a connection the list is unknown; the connection said so once
+  // and tries again by itself, so the channel waits without a line a tick.
+  if (!db) return ListState::Failed;
   const QString& campaign = settings().Campanha;
-  if (db) moveHeldRows(*db);
-  auto first = db ? db->selectNextNumber(campaign)
-                  : Result<std::optional<PhoneRow>>::Error(QStringLiteral("not connected"));
+  moveHeldRows(*db);
+  auto first = db->selectNextNumber(campaign);
   if (!first.ok()) {
     log(kSelectError);
     return ListState::Failed;
   }
   if (first->has_value()) return ListState::HasRows;
 
-  // A new pass; the numbers other channels are dialing now stay taken. A
-  // failure shows in the selection that follows.
-  const std::vector<int64_t> inCall = engine_.numbersInCall(campaign);
-  (void)db->startNewPass(campaign, inCall);
+  // A new pass; the numbers a live dialer (this one or another) holds stay
+  // taken. A failure shows in the selection that follows.
+  (void)db->startNewPass(campaign, now);
   auto again = db->selectNextNumber(campaign);
   if (!again.ok()) {
     log(kSelectError);
@@ -94,7 +96,13 @@ Channel::ListState Channel::checkList() {
     log(QStringLiteral("Executanto nova tentativa de discagem na lista."));
     return ListState::HasRows;
   }
-  return inCall.empty() ? ListState::Finished : ListState::AllInCall;
+  auto held = db->heldNumbers(campaign, now);
+  if (!held.ok()) {
+    log(kSelectError);
+    return ListState::Failed;
+  }
+  const bool inCall = *held > 0 || !engine_.numbersInCall(campaign).empty();
+  return inCall ? ListState::AllInCall : ListState::Finished;
 }
 
 void Channel::listFinished() {
@@ -129,11 +137,12 @@ bool Channel::lineUnitGone() {
   return gone;
 }
 
-// Takes the next row in one statement. Nothing when the statement fails (its
-// log line) or when another dialer took the last free row meanwhile.
-std::optional<PhoneRow> Channel::claimNumber() {
+// Takes the next row in one statement, held by this dialer for the call.
+// Nothing when the statement fails (its log line) or when another dialer
+// took the last free row meanwhile.
+std::optional<PhoneRow> Channel::claimNumber(const QDateTime& now) {
   CallDatabase* db = env_.db();
-  auto row = db ? db->claimNextNumber(settings().Campanha)
+  auto row = db ? db->claimNextNumber(settings().Campanha, engine_.claimAt(now))
                 : Result<std::optional<PhoneRow>>::Error(QStringLiteral("not connected"));
   if (!row.ok()) {
     log(kSelectError);

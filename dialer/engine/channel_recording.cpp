@@ -13,8 +13,10 @@
 //     and the call released all the same;
 //   - silence counts from the recording's start, not from the message, and
 //     only four busy bursts in a row end it: the party's own voice does not;
-//   - the end is driven by the channel's own Recording flag, so a recording
-//     the device dropped (a full disk) still ends at 60 s at the latest;
+//   - a recording the device cut short (a full disk) ends the recording
+//     there: its row is completed with a note that it was cut, and the call
+//     released; a recording dropped without a word still ends at 60 s at the
+//     latest, as the end is driven by the channel's own Recording flag;
 //   - a recording that began without its row (the insert failed) gets it at
 //     the end, or, failing again, before the next recording starts, so that
 //     no recording is left where the browser cannot find it.
@@ -91,6 +93,12 @@ void Channel::recordingBusyBurst() {
   endRecording();
 }
 
+void Channel::recordingFailed(const QString& why) {
+  if (!state_.Recording) return;
+  recordingNote_ = env_.recorder ? env_.recorder->cut(number_, why) : why;
+  endRecording();
+}
+
 void Channel::endRecording() {
   state_.Recording = false;
   FinalizaC();
@@ -112,6 +120,7 @@ void Channel::FinalizaC() {
   const QString destino = state_.SavedNumber;
   state_.SavedNumber.clear();
   const CallRecorder::Started started = std::exchange(recordingStarted_, {});
+  const QString note = std::exchange(recordingNote_, {});
   if (state_.RecordingId == 0 && started.recording && env_.recorder) {
     state_.RecordingId = env_.recorder->insertLateRow(started, number_, recordingLabel());
     if (state_.RecordingId == 0) {
@@ -121,7 +130,8 @@ void Channel::FinalizaC() {
   }
   if (state_.RecordingId == 0) return;
   CallDatabase* db = env_.db();
-  if (db && db->completeRecording(state_.RecordingId, destino, settings().Campanha, end).ok()) {
+  if (db && db->completeRecording(state_.RecordingId, destino, settings().Campanha, end).ok() &&
+      (note.isEmpty() || db->setComment(state_.RecordingId, note).ok())) {
     return;
   }
   log(QStringLiteral("Erro ao finalizar registro da gravação no Canal %1.").arg(number_));

@@ -1,5 +1,6 @@
 // Channel: the release that ends every call, the start of dialing, and the
 // channel's notice timer.
+#include "common/call_database.h"
 #include "common/event_log.h"
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
@@ -71,6 +72,7 @@ void Channel::finishRelease() {
   log(QStringLiteral("Desconectando Canal %1").arg(number_));
   lineCommand(LineCommand::OnHook);
   inCall_ = false;
+  endClaim();
   if (stopAfterRelease_) {
     stopAfterRelease_ = false;
     return;  // stopped until "Inicia Discagem"
@@ -88,6 +90,13 @@ void Channel::endCallScript() {
   }
   waitEnded_ = false;
   transferDialing_ = false;
+}
+
+// The number is no longer in a call of ours. When this fails (no database)
+// the claim's lease runs out on its own.
+void Channel::endClaim() {
+  CallDatabase* db = env_.db();
+  if (db && state_.RowCode != 0) (void)db->endClaim(state_.RowCode, engine_.claimOwner());
 }
 
 void Channel::startDialing() {

@@ -25,6 +25,7 @@
 #include "dialer/engine/channel.h"
 #include "dialer/engine/channel_view.h"
 #include "dialer/engine/dialing_rules.h"
+#include "dialer/engine/engine.h"
 #include "dialer/line/speech/voice.h"
 
 namespace doruzudo {
@@ -131,15 +132,17 @@ int Channel::optionOf(int key) const {
 
 // The answer goes to Opcao1 of the number's result row; its confirmation
 // (when it can be played) ends the call, or the call ends at once. An
-// answer that cannot be stored is logged and the call ends all the same.
+// answer that cannot be stored is logged, kept and stored later by the
+// engine (Engine::keepOption), and the call ends all the same.
 void Channel::registerOption(int option) {
   endWait();
   setLabel(label::kRegistering);
   const auto k = static_cast<size_t>(option - 1);
   CallDatabase* db = env_.db();
-  if (!db ||
-      !db->setOption(settings().Campanha, state_.RowCode, settings().TextoDigito.at(k)).ok()) {
+  const QString& answer = settings().TextoDigito.at(k);
+  if (!db || !db->setOption(settings().Campanha, state_.RowCode, answer).ok()) {
     log(QStringLiteral("Erro ao registrar opção no banco de dados."));
+    engine_.keepOption(settings().Campanha, state_.RowCode, answer);
   }
   const QString& confirmation = settings().PathDigito.at(k);
   if (!confirmation.isEmpty() && playOn(Player::Reply, confirmation).ok()) return;

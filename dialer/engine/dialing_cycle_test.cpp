@@ -333,10 +333,12 @@ TEST_F(DialingCycle, ATentativaWithoutANumberSetsNoLimitAndIsLoggedOncePerStart)
   EXPECT_EQ(w.count(told), 2);
 }
 
-TEST_F(DialingCycle, WithoutADatabaseTheChannelKeepsTryingInsteadOfFinishing) {
+// Without a connection (said once by the connection itself) the channel
+// keeps stepping without a line a tick, and dials once it is back.
+TEST_F(DialingCycle, WithoutADatabaseTheChannelKeepsTryingQuietlyInsteadOfFinishing) {
   w.connected = false;
-  w.scheduler.advance(5500);
-  EXPECT_TRUE(w.messages().contains(QStringLiteral("Erro ao selecionar lista de discagem.")));
+  w.scheduler.advance(10 * 5500);
+  EXPECT_TRUE(w.messages().filter(QStringLiteral("Erro ao selecionar")).isEmpty());
   EXPECT_NE(w.view.statusLabel(1), label::kFinished);
   EXPECT_TRUE(ch().timer(Channel::tCall).enabled());
 

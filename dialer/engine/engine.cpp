@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/mail_port.h"
+#include "common/process_env.h"
 
 namespace doruzudo {
 
@@ -16,21 +17,29 @@ Engine::Engine(EngineEnvironment env) : env_(std::move(env)) {
   for (int n = 1; n <= kChannelCount; ++n) {
     channels_.at(n - 1) = std::make_unique<Channel>(n, env_, *this);
   }
+  claimOwner_ = env_.ClaimOwner.isEmpty() ? processIdentity() : env_.ClaimOwner;
+  tPosse_ = env_.scheduler->createTimer(QStringLiteral("tPosse"), kClaimRenewMs,
+                                        [this] { tPosseTimer(); });
   self_ = std::make_shared<Engine*>(this);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+  if (optionRetry_) env_.scheduler->cancel(optionRetry_);
+}
 
 void Engine::start() {
+  tPosse_->start();
   for (auto& channel : channels_) channel->startDialing();
 }
 
 void Engine::shutdown() {
+  tPosse_->stop();
   for (auto& channel : channels_) channel->shutdown();
 }
 
 void Engine::Button27Click() {
   paused_ = false;
+  tPosse_->start();
   endNoticeSent_.clear();
   for (auto& channel : channels_) channel->startDialing();
   if (env_.general->Sendmail && env_.general->CampanhaInicioManual) {
@@ -73,6 +82,47 @@ std::vector<int64_t> Engine::numbersInCall(const QString& campaign) const {
     }
   }
   return codes;
+}
+
+void Engine::keepOption(const QString& campaign, int64_t codigo, const QString& answer) {
+  keptOptions_.push_back({campaign, codigo, answer});
+  if (optionRetry_ == 0) {
+    optionRetry_ = env_.scheduler->callLater(kKeptRetryMs, [this] { retryKeptOptions(); });
+  }
+}
+
+// Stores the kept answers in order; what still fails waits for the next try.
+void Engine::retryKeptOptions() {
+  optionRetry_ = 0;
+  CallDatabase* db = env_.db();
+  std::vector<KeptOption> failed;
+  for (const KeptOption& kept : keptOptions_) {
+    if (!db || !db->setOption(kept.campaign, kept.codigo, kept.answer).ok()) {
+      failed.push_back(kept);
+    }
+  }
+  keptOptions_ = std::move(failed);
+  if (!keptOptions_.empty()) {
+    optionRetry_ = env_.scheduler->callLater(kKeptRetryMs, [this] { retryKeptOptions(); });
+  }
+}
+
+NumberClaim Engine::claimAt(const QDateTime& now) const {
+  return {claimOwner_, now.addMSecs(kClaimLeaseMs)};
+}
+
+// A lease that cannot be renewed now (no database) is tried again at the
+// next firing, well before it runs out.
+void Engine::tPosseTimer() {
+  std::vector<int64_t> codes;
+  for (const auto& channel : channels_) {
+    if (channel->inCall() && channel->state().RowCode != 0) {
+      codes.push_back(channel->state().RowCode);
+    }
+  }
+  CallDatabase* db = env_.db();
+  if (codes.empty() || !db) return;
+  (void)db->renewClaims(claimOwner_, codes, env_.scheduler->now().addMSecs(kClaimLeaseMs));
 }
 
 void Engine::campaignFinished(Channel& channel) {

@@ -17,6 +17,12 @@
 // timer that fires meanwhile waits another 350 ms. No channel ever waits for
 // the network.
 //
+// Claims: a number a channel takes carries this dialer as its owner and a
+// lease of kClaimLeaseMs, which tPosse renews every kClaimRenewMs for every
+// call in progress; the release ends the claim. Another dialer on the same
+// database starting a new pass leaves a held number alone, and takes back
+// the numbers of a dialer that died once their leases have run out.
+//
 // Threads: main thread only.
 #pragma once
 
@@ -33,10 +39,13 @@ namespace doruzudo {
 
 class Engine {
  public:
+  static constexpr int kClaimLeaseMs = 120000;
+  static constexpr int kClaimRenewMs = 30000;
+
   // `env` must hold a scheduler, line port, log, view, the eight channel
   // audios and both settings; everything it points to outlives the engine.
   explicit Engine(EngineEnvironment env);
-  ~Engine();
+  ~Engine();  // cancels a pending retry
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -78,12 +87,33 @@ class Engine {
   std::vector<int64_t> numbersInCall(const QString& campaign) const;
   // `channel` found no row left in its campaign.
   void campaignFinished(Channel& channel);
+  // An option answer that could not be stored: kept, and stored by a retry
+  // every kKeptRetryMs until it is (a full database disk, a locked file).
+  void keepOption(const QString& campaign, int64_t codigo, const QString& answer);
+  int keptOptions() const { return static_cast<int>(keptOptions_.size()); }
+  static constexpr int kKeptRetryMs = 5000;
+
+  // The claim a channel makes when it takes a number at `now`.
+  NumberClaim claimAt(const QDateTime& now) const;
+  const QString& claimOwner() const { return claimOwner_; }
+  // Renews the leases of every call in progress (tPosse).
+  void tPosseTimer();
 
  private:
   const EngineEnvironment env_;
   bool paused_ = false;
   int mailReason_ = 0;
   bool mailBusy_ = false;
+  struct KeptOption {
+    QString campaign;
+    int64_t codigo = 0;
+    QString answer;
+  };
+  void retryKeptOptions();
+  std::vector<KeptOption> keptOptions_;
+  uint64_t optionRetry_ = 0;  // pending retry of the kept answers
+  QString claimOwner_;
+  std::unique_ptr<Timer> tPosse_;
   std::set<QString> endNoticeSent_;  // campaigns whose end was told since the last start
   std::array<std::unique_ptr<Channel>, kChannelCount> channels_;
   std::shared_ptr<Engine*> self_;  // lets a notice finishing late find the engine gone

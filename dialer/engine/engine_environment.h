@@ -55,6 +55,9 @@ struct EngineEnvironment {
   // Where the shipped data lie, ending in "/": the dial digit of character c
   // is ProgramFolder + "digitos/" + c + ".wav".
   QString ProgramFolder;
+  // Who this dialer is when it takes a number (the claim's owner, see
+  // CallDatabase::claimNextNumber); empty: this process, processIdentity().
+  QString ClaimOwner;
 
   CallDatabase* db() const { return database ? database() : nullptr; }
   ChannelSettings& channelSettings(int channel) const { return channels->at(channel - 1); }

@@ -103,8 +103,12 @@ class FakeChannelAudio final : public ChannelAudio {
   }
   // startRecording() fails (a stream that is not running).
   void refuseRecording(bool refuse) { refuseRecording_ = refuse; }
-  // The recording stops by itself (a full disk).
-  void dropRecording() { recording_ = false; }
+  // The recording stops by itself (a full disk), and says why (nothing when
+  // `why` is empty).
+  void dropRecording(const QString& why = {}) {
+    recording_ = false;
+    if (!why.isEmpty() && listener()) listener()->recordingFailed(why);
+  }
   const QString& recordingFile() const { return recordingFile_; }
 
   const std::vector<Played>& played() const { return played_; }

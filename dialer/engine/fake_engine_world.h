@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "common/call_database.h"
@@ -73,6 +74,7 @@ class FakeEngineWorld {
     env.channels = &channels;
     env.general = &general;
     env.ProgramFolder = kProgramFolder;
+    env.ClaimOwner = claimOwner;
     engine = std::make_unique<Engine>(std::move(env));
     return *engine;
   }
@@ -114,6 +116,11 @@ class FakeEngineWorld {
     return out;
   }
 
+  static QString nextOwner() {
+    static std::atomic<int> count{0};
+    return QStringLiteral("world/%1").arg(++count);
+  }
+
   testing::TempDir dir;
   ManualScheduler scheduler;
   EventLog log;
@@ -125,6 +132,8 @@ class FakeEngineWorld {
   FakeMailPort mail;
   std::shared_ptr<CallDatabase> db;
   bool connected = true;  // false: the engine finds no database
+  // Each world is a dialer of its own on a shared database.
+  QString claimOwner = nextOwner();
   std::array<ChannelSettings, kChannelCount> channels;
   GeneralSettings general;
   std::unique_ptr<Engine> engine;  // last: goes first

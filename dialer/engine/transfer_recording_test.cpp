@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialer/engine/call_steps.h"
+#include "dialer/line/audio/call_recorder_file.h"
 
 namespace doruzudo {
 namespace {
@@ -289,6 +290,22 @@ TEST_F(Recording, ARecordingTheDeviceDroppedStillEndsAtTheMinute) {
   w.scheduler.advance(60000);
   EXPECT_TRUE(call.releasedWithin(CallRecorder::kStopWaitMs + 600));
   EXPECT_EQ(row()->destino, CallSteps::kNumber);
+}
+
+// A full disk once kept 12 KB of a 10 s recording and left its row looking
+// complete: the call ends there, its row says it was cut, and the disk is
+// said full once however many recordings meet it.
+TEST_F(Recording, ARecordingCutByAFullDiskEndsThereWithANoteOnItsRow) {
+  startRecording();
+  w.scheduler.advance(2000);
+  call.audio().dropRecording(QStringLiteral("cannot write /g/x.wav: ") + kDiskFull);
+  EXPECT_TRUE(call.releasedWithin(CallRecorder::kStopWaitMs + 600));
+  ASSERT_TRUE(row().has_value());
+  EXPECT_EQ(row()->destino, CallSteps::kNumber);
+  EXPECT_EQ(row()->obs, CallRecorder::kCutNote + CallRecorder::kDiskFullNote);
+  EXPECT_EQ(w.messages().filter(QStringLiteral("Disco de gravação cheio em ")).size(), 1);
+  EXPECT_EQ(w.messages().filter(QStringLiteral("Stream do Canal")).size(), 0);
+  EXPECT_TRUE(call.ch().timer(Channel::tCall).enabled()) << "dialing goes on";
 }
 
 TEST_F(Recording, TheNextCallHearsBusyAsUsual) {

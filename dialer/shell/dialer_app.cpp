@@ -6,6 +6,7 @@
 #include "dialer/line/hid/line_port_hid.h"
 #include "dialer/line/hid/line_port_sim.h"
 #include "dialer/line/recording/call_recorder.h"
+#include "dialer/line/recording/recording_repair.h"
 #include "dialer/line/speech/espeak_voice.h"
 #include "dialer/line/speech/espeak_voice_line.h"
 #include "sim/virtual_exchange.h"
@@ -53,7 +54,10 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
   DialerCore::Services services;
   services.errorOutput = options.errorOutput;
   services.adminNotice = options.errorOutput;
-  services.connectDatabase = [this](const QString& folder) { database_.startUp(folder); };
+  services.connectDatabase = [this](const QString& folder) {
+    database_.startUp(folder);
+    repairRecordings();
+  };
   services.reconnectDatabase = [this](const QString& folder) { database_.connect(folder); };
   services.startLineInterface = [this] {
     buildEngine();
@@ -123,9 +127,27 @@ void DialerApp::buildSimulation(const Options& options) {
   for (int n = 1; n <= kChannelCount; ++n)
     exchange_->attachAudio(n, audio_->simulated(n)->farEnd());
   if (!options.truthFile.isEmpty()) {
-    if (Status s = exchange_->openTruth(options.truthFile); !s && errorOutput_) {
-      errorOutput_(QStringLiteral("doruzudo: %1").arg(s.message()));
+    if (Status s = exchange_->openTruth(options.truthFile); !s) {
+      // A run asked for its record cannot go without it: it would end
+      // "successfully" with nothing to check.
+      if (errorOutput_) errorOutput_(QStringLiteral("doruzudo: %1").arg(s.message()));
+      ok_ = false;
     }
+  }
+}
+
+// The recordings a crash left running get their rows completed and their
+// WAV headers rewritten (see recording_repair.h).
+void DialerApp::repairRecordings() {
+  const auto db = database_.database();
+  if (!db) return;
+  const RecordingRepair repair = repairInterruptedRecordings(*db, scheduler_.now());
+  if (repair.total() == 0 && repair.failed == 0) return;
+  log_.AddMsg(QStringLiteral("Gravações interrompidas reparadas: %1 (%2 sem arquivo).")
+                  .arg(repair.total())
+                  .arg(repair.missing));
+  if (repair.failed > 0) {
+    log_.AddMsg(QStringLiteral("Erro ao reparar %1 gravações interrompidas.").arg(repair.failed));
   }
 }
 

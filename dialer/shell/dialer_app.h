@@ -104,6 +104,7 @@ class DialerApp {
  private:
   void buildSimulation(const Options& options);
   void buildEngine();
+  void repairRecordings();
 
   Scheduler& scheduler_;
   SettingsStore& store_;

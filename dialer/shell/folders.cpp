@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "common/private_files.h"
+
 namespace doruzudo {
 
 namespace {
@@ -44,7 +46,9 @@ QString monthName(int month) {
 
 RecordingFolders recordingFolders(const QString& root, const QDate& date) {
   RecordingFolders f;
-  f.year = root + QString::number(date.year()) + QLatin1Char('/');
+  // The year goes inside the root, also when the stored root lacks its "/".
+  f.year =
+      (root.isEmpty() ? root : withSlash(root)) + QString::number(date.year()) + QLatin1Char('/');
   f.month = f.year + monthName(date.month()) + QLatin1Char('/');
   f.day = f.month + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
   return f;
@@ -52,9 +56,8 @@ RecordingFolders recordingFolders(const QString& root, const QDate& date) {
 
 RecordingFolders CriaPasta(const QString& root, const QDate& date) {
   const RecordingFolders f = recordingFolders(root, date);
-  QDir dir;
   for (const QString& path : {root, f.year, f.month, f.day}) {
-    if (!QDir(path).exists()) dir.mkdir(path);  // failures are ignored
+    (void)makePrivateFolder(path);  // failures are ignored
   }
   return f;
 }

@@ -152,6 +152,7 @@ TEST_F(Rehearsal, FailuresOnTheWayLoseNoNumberAndNoRecording) {
   ASSERT_TRUE(faults.ok()) << faults.message().toStdString();
 
   bool diskFull = false;
+  int fills = 0;
   QString unplugged;
   run([&](int64_t now) {
     const int64_t minute = 60 * 1000;
@@ -159,6 +160,7 @@ TEST_F(Rehearsal, FailuresOnTheWayLoseNoNumberAndNoRecording) {
     if (const bool full = now % (5 * minute) >= 2 * minute && now % (5 * minute) < 3 * minute;
         full != diskFull) {
       diskFull = full;
+      fills += full ? 1 : 0;
       for (int n = 1; n <= kChannelCount; ++n) dialer->simulatedAudio(n)->setDiskFull(full);
     }
     LinePortSim& lines = *dialer->simulatedLines();
@@ -178,7 +180,9 @@ TEST_F(Rehearsal, FailuresOnTheWayLoseNoNumberAndNoRecording) {
   EXPECT_TRUE(log.contains("Dispositivo do Canal 7 desconectado; discagem suspensa."));
   EXPECT_GT(log.count("Erro ao selecionar lista de discagem."), 0) << "a claim failed";
   EXPECT_GT(log.count("Erro ao copiar registro no banco de dados."), 0) << "a move failed";
-  EXPECT_GT(log.count("Erro no stream do canal"), 0) << "a recording met the full disk";
+  EXPECT_GT(log.count("Disco de gravação cheio em "), 0) << "a recording met the full disk";
+  EXPECT_LE(log.count("Disco de gravação cheio em "), fills) << "said once each time it filled";
+  EXPECT_EQ(log.count("Erro no stream do canal"), 0) << "a full disk is no stream error";
   auto db = dialer->database().database();
   std::set<QString> rowFiles;
   const auto recordings = db->allRecordings();

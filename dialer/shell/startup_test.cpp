@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "common/manual_scheduler.h"
@@ -248,6 +249,23 @@ TEST(RecordingFolders, MonthNamesAndFailuresIgnored) {
   testing::writeFile(dir.file("file"), "x");
   const RecordingFolders bad = CriaPasta(dir.file("file") + "/", QDate(2026, 1, 5));
   EXPECT_FALSE(QFileInfo(bad.day).exists());
+}
+
+// A root stored without its "/" once put the recordings beside it
+// (".../rec2026/..."); the folders are the user's alone.
+TEST(RecordingFolders, TheDayIsInsideARootWithoutItsSlashAndPrivate) {
+  testing::TempDir dir;
+  const RecordingFolders f = CriaPasta(dir.file("rec"), QDate(2026, 1, 5));
+  EXPECT_EQ(f.year, dir.file("rec") + "/2026/");
+  EXPECT_EQ(f.day, dir.file("rec") + "/2026/Janeiro/05");
+  EXPECT_TRUE(QFileInfo(f.day).isDir());
+  EXPECT_FALSE(QFileInfo::exists(dir.file("rec2026")));
+  for (const QString& folder : {dir.file("rec"), f.year, f.month, f.day}) {
+    EXPECT_EQ(QFile::permissions(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                              QFileDevice::WriteUser | QFileDevice::ExeUser)
+        << folder.toStdString();
+  }
 }
 
 }  // namespace

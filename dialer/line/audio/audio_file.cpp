@@ -41,6 +41,15 @@ std::vector<float> convert(std::span<const float> in, int from_rate, int to_rate
   return out;
 }
 
+Status checkFileRate(const QString& path, int rate) {
+  if (rate >= kMinFileRate && rate <= kMaxFileRate) return Status::Ok();
+  return Status::Error(QStringLiteral("%1: a sample rate of %2 Hz (a sound file has %3 to %4 Hz)")
+                           .arg(path)
+                           .arg(rate)
+                           .arg(kMinFileRate)
+                           .arg(kMaxFileRate));
+}
+
 }  // namespace
 
 std::vector<int16_t> resample(std::span<const float> samples, int from_rate, int to_rate) {
@@ -71,9 +80,10 @@ Result<MonoAudio> readMonoAudio(const QString& path, int rate) {
     return Result<MonoAudio>::Error(QStringLiteral("%1: not a readable sound file (%2)")
                                         .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
   }
-  if (sf.channels <= 0 || sf.samplerate <= 0) {
+  if (sf.channels <= 0) {
     return Result<MonoAudio>::Error(QStringLiteral("%1: no audio channels").arg(path));
   }
+  if (Status s = checkFileRate(path, sf.samplerate); !s) return s;
   // Frame counts of compressed files may be estimates: read until the end.
   std::vector<float> mono;
   std::vector<float> chunk(4096 * static_cast<size_t>(sf.channels));
@@ -100,6 +110,7 @@ Result<MonoAudio> readMonoAudio(const QString& path, int rate) {
 Result<MonoAudio> readRawPcm(const QString& path, int file_rate, int rate) {
   QFile file(path);
   if (!file.exists()) return Result<MonoAudio>::Error(QStringLiteral("%1: no such file").arg(path));
+  if (Status s = checkFileRate(path, file_rate); !s) return s;
   if (!file.open(QIODevice::ReadOnly)) {
     return Result<MonoAudio>::Error(
         QStringLiteral("%1: cannot be read (%2)").arg(path, file.errorString()));

@@ -14,6 +14,12 @@
 
 namespace doruzudo {
 
+// The sample rates a sound file may declare. Outside them the header is
+// wrong (a rate of 1 Hz once made the conversion to 8000 Hz ask for 32,000
+// bytes per byte of the file), and the file is refused.
+inline constexpr int kMinFileRate = 4000;
+inline constexpr int kMaxFileRate = 192000;
+
 struct MonoAudio {
   int rate = 0;
   std::vector<int16_t> samples;
@@ -23,7 +29,7 @@ struct MonoAudio {
 
 // Reads `path` and converts it to `rate` Hz (0: keep the file's rate). Fails
 // with a message naming the file and the reason (missing, unreadable, not a
-// sound file, empty).
+// sound file, a rate outside kMinFileRate..kMaxFileRate, empty).
 Result<MonoAudio> readMonoAudio(const QString& path, int rate = 8000);
 
 // Reads a headerless file of 16-bit little-endian mono samples at `file_rate`

@@ -94,6 +94,30 @@ TEST(AudioFile, FailuresNameTheFileAndTheReason) {
   }
 }
 
+// A header saying 1 Hz once made the conversion allocate 2 GB for 128 KB of
+// file (and abort on a larger one); as a message it held the call for ever.
+TEST(AudioFile, ARateNoSoundFileHasIsRefusedBeforeAnyConversion) {
+  testing::TempDir dir;
+  const std::vector<int16_t> samples(64 * 1024, 1000);
+  const struct {
+    int rate;
+    bool read;
+  } cases[] = {{1, false}, {3999, false}, {4000, true}, {192000, true}, {192001, false}};
+  for (const auto& c : cases) {
+    const QString path = dir.file(QStringLiteral("r%1.wav").arg(c.rate));
+    ASSERT_TRUE(writeWav(path, samples, c.rate).ok()) << c.rate;
+    const auto audio = readMonoAudio(path, 8000);
+    EXPECT_EQ(audio.ok(), c.read) << c.rate << ": " << audio.message().toStdString();
+    if (!c.read) {
+      EXPECT_TRUE(audio.message().contains(QStringLiteral("a sample rate of %1 Hz").arg(c.rate)))
+          << audio.message().toStdString();
+    }
+    const QString raw = dir.file(QStringLiteral("r%1.raw").arg(c.rate));
+    testing::writeFile(raw, QByteArray(1024, '\1'));
+    EXPECT_EQ(readRawPcm(raw, c.rate, 8000).ok(), c.read) << c.rate;
+  }
+}
+
 TEST(AudioFile, ReadsRawPcmAtItsRate) {
   testing::TempDir dir;
   synth::Signal s(16000);

@@ -1,8 +1,12 @@
 #include "dialer/line/audio/call_recorder_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace doruzudo {
 
@@ -24,7 +28,18 @@ double compressionFor(const RecordFormat& format) {
   return (r.highest - format.bitRateKbps) / (r.highest - r.lowest);
 }
 
+// Why a system call failed: kDiskFull for a full disk or quota, else the
+// system's text.
+QString systemError(int error) {
+  if (error == ENOSPC || error == EDQUOT) return kDiskFull;
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
 }  // namespace
+
+bool isDiskFull(const Status& status) {
+  return !status.ok() && status.message().contains(kDiskFull);
+}
 
 Result<RecordFormat> recordFormatFor(int tipoArquivo, int sampleRate) {
   RecordFormat f;
@@ -93,10 +108,22 @@ Result<std::unique_ptr<RecordingFile>> RecordingFile::create(const QString& path
   info.format =
       mp3 ? (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   auto handle = std::make_unique<Handle>();
-  handle->file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    return R::Error(QStringLiteral("cannot create %1: %2")
+                        .arg(path, error == EEXIST ? QStringLiteral("the file exists already")
+                                                   : systemError(error)));
+  }
+  errno = 0;
+  handle->file = sf_open_fd(fd, SFM_WRITE, &info, /*close_desc=*/SF_TRUE);
   if (!handle->file) {
-    return R::Error(
-        QStringLiteral("cannot create %1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr))));
+    const int error = errno;
+    const QString why = error ? systemError(error) : QString::fromUtf8(sf_strerror(nullptr));
+    ::close(fd);
+    ::unlink(name.constData());
+    return R::Error(QStringLiteral("cannot create %1: %2").arg(path, why));
   }
   if (mp3) {
     // Both settings must come before the first sample is written.
@@ -119,16 +146,18 @@ Result<std::unique_ptr<RecordingFile>> RecordingFile::create(const QString& path
 Status RecordingFile::write(std::span<const int16_t> samples) {
   if (!handle_ || !handle_->file) return Status::Error(QStringLiteral("%1 is closed").arg(path_));
   if (samples.empty()) return Status::Ok();
+  errno = 0;
   const sf_count_t n =
       sf_write_short(handle_->file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  const int error = errno;
   written_ += n;
   if (format_.kind == RecordFormat::Kind::Wave && written_ - headerAt_ >= format_.sampleRate) {
     sf_command(handle_->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     headerAt_ = written_;
   }
   if (n != static_cast<sf_count_t>(samples.size())) {
-    return Status::Error(QStringLiteral("cannot write %1: %2")
-                             .arg(path_, QString::fromUtf8(sf_strerror(handle_->file))));
+    const QString why = error ? systemError(error) : QString::fromUtf8(sf_strerror(handle_->file));
+    return Status::Error(QStringLiteral("cannot write %1: %2").arg(path_, why));
   }
   return Status::Ok();
 }

@@ -8,6 +8,14 @@
 // everything but the last second at worst. MP3 is a stream of frames and
 // needs no header.
 //
+// A recording never replaces a file: create() fails when `path` exists. The
+// file is created readable by its owner only (0600): calls are private. When
+// the file cannot be made ready (a full disk refusing the WAV header) it is
+// removed again, so no empty file is left behind.
+//
+// Errors caused by a full disk (or quota) say so with kDiskFull in their
+// text, whatever the system's language: isDiskFull() tells them apart.
+//
 // Supported formats: WAV at 8000, 11025, 22050 or 44100 Hz; MP3 at 8000 and
 // 11025 Hz (24 kbit/s) and 22050 Hz (32 kbit/s). MP3 at 44100 Hz is refused.
 //
@@ -23,6 +31,9 @@
 #include "dialer/line/audio/channel_audio.h"
 
 namespace doruzudo {
+
+inline const QString kDiskFull = QStringLiteral("no space left on the disk");
+bool isDiskFull(const Status& status);
 
 // The table of recording formats: the format of (TipoArquivo, SampleRate)
 // (0 Wave, 1 MP3), or an error for a combination outside the table.

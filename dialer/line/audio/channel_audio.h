@@ -61,6 +61,9 @@ class ChannelAudio {
                                    int64_t startPosition) {}
     virtual void silenceStart(int64_t position) {}
     virtual void silenceEnd(int64_t position, int durationMs) {}
+    // The recording ended by itself: a write failed (a full disk). The file
+    // keeps what was written before; recording() is false from now on.
+    virtual void recordingFailed(const QString& why) {}
   };
 
   virtual ~ChannelAudio() = default;
@@ -79,7 +82,9 @@ class ChannelAudio {
   // feeds the tone decoder from then on.
   virtual Status startStream() = 0;
   virtual bool streaming() const = 0;
-  // Records the input stream into `file` in `format`, until stopRecording().
+  // Records the input stream into `file` in `format`, until stopRecording()
+  // or a write that fails (Listener::recordingFailed). Never replaces an
+  // existing file.
   virtual Status startRecording(const QString& file, const RecordFormat& format) = 0;
   virtual Status stopRecording() = 0;
   virtual bool recording() const = 0;

@@ -43,6 +43,7 @@ Status ChannelAudioCore::play(Player player, const QString& file) {
     return Status::Error(QStringLiteral("the channel's sound device is not open"));
   Result<MonoAudio> audio = readMonoAudio(file, rate_);
   if (!audio) return audio.status();
+  if (audio->samples.empty()) return Status::Error(QStringLiteral("%1: no audio").arg(file));
   return startPlayback(player, std::move(audio->samples));
 }
 
@@ -141,7 +142,15 @@ void ChannelAudioCore::tick() {
 }
 
 void ChannelAudioCore::processInput(std::span<const int16_t> deviceSamples) {
-  if (recording_) (void)writeRecording(*recording_, toRecording_->process(deviceSamples));
+  if (recording_) {
+    const Status written = writeRecording(*recording_, toRecording_->process(deviceSamples));
+    if (!written) {
+      // The file keeps what it holds (its header brought up to date); the
+      // rest of the call is not recorded.
+      (void)stopRecording();
+      if (listener()) listener()->recordingFailed(written.message());
+    }
+  }
   const std::vector<int16_t> line = toDecoder_.process(deviceSamples);
   if (tap_) tap_->feed(line);
   std::vector<DecoderEvent> events;

@@ -47,15 +47,14 @@ Status ChannelAudioSim::openDevices(const QString& inputName, const QString& out
 
 Status ChannelAudioSim::startRecording(const QString& file, const RecordFormat& format) {
   if (diskFull_) {
-    return Status::Error(QStringLiteral("cannot create %1: No space left on device").arg(file));
+    return Status::Error(QStringLiteral("cannot create %1: ").arg(file) + kDiskFull);
   }
   return ChannelAudioCore::startRecording(file, format);
 }
 
 Status ChannelAudioSim::writeRecording(RecordingFile& file, std::span<const int16_t> samples) {
   if (diskFull_)
-    return Status::Error(
-        QStringLiteral("cannot write %1: No space left on device").arg(file.path()));
+    return Status::Error(QStringLiteral("cannot write %1: ").arg(file.path()) + kDiskFull);
   return ChannelAudioCore::writeRecording(file, samples);
 }
 

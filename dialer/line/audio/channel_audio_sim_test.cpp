@@ -7,6 +7,7 @@
 
 #include "common/manual_scheduler.h"
 #include "dialer/line/audio/audio_file.h"
+#include "dialer/line/audio/call_recorder_file.h"
 #include "dialer/line/tones/signal_synth.h"
 #include "dialer/line/tones/tone_decoder.h"
 #include "tests/testing.h"
@@ -214,12 +215,20 @@ TEST_F(SimChannel, RefusalsLeaveThePlayerIdle) {
   EXPECT_FALSE(closed.startRecording(dir.file("r.wav"), RecordFormat()).ok());
 }
 
-// A full disk refuses new recordings; a running one loses what the line
-// says while it lasts and keeps the rest, and its file stays readable.
-TEST_F(SimChannel, AFullDiskLosesOnlyWhatCameWhileItWasFull) {
+// A full disk refuses new recordings (and leaves no file); a running one
+// ends at the first write that fails: its file keeps what came before and
+// stays readable, and the listener hears why it ended, once.
+TEST_F(SimChannel, AFullDiskEndsTheRecordingKeepingWhatCameBefore) {
+  struct Heard : ChannelAudio::Listener {
+    void recordingFailed(const QString& why) override { reasons << why; }
+    QStringList reasons;
+  } heard;
+  audio.setListener(&heard);
+  testing::TempDir dir;
   const QString path = dir.file("call.wav");
   audio.setDiskFull(true);
-  EXPECT_FALSE(audio.startRecording(path, RecordFormat()).ok());
+  const Status refused = audio.startRecording(path, RecordFormat());
+  EXPECT_TRUE(isDiskFull(refused)) << refused.message().toStdString();
   EXPECT_FALSE(audio.recording());
   EXPECT_FALSE(QFile::exists(path));
 
@@ -230,18 +239,22 @@ TEST_F(SimChannel, AFullDiskLosesOnlyWhatCameWhileItWasFull) {
   audio.setDiskFull(true);
   audio.farEnd().deliver(constant(2000, 1000));
   clock.advance(1000);
+  EXPECT_FALSE(audio.recording());
   audio.setDiskFull(false);
   audio.farEnd().deliver(constant(3000, 1000));
   clock.advance(1000);
-  ASSERT_TRUE(audio.stopRecording().ok());
+  EXPECT_TRUE(audio.stopRecording().ok()) << "nothing left to stop";
+  ASSERT_EQ(heard.reasons.size(), 1);
+  EXPECT_TRUE(isDiskFull(Status::Error(heard.reasons[0]))) << heard.reasons[0].toStdString();
 
   auto recorded = readMonoAudio(path);
   ASSERT_TRUE(recorded.ok()) << recorded.message().toStdString();
   const std::vector<int16_t>& pcm = recorded->samples;
-  EXPECT_NEAR(static_cast<double>(pcm.size()), 2 * 8000, 2 * kFrame);
-  EXPECT_EQ(std::count(pcm.begin(), pcm.end(), int16_t{2000}), 0);
+  EXPECT_NEAR(static_cast<double>(pcm.size()), 8000, 2 * kFrame);
   EXPECT_GT(std::count(pcm.begin(), pcm.end(), int16_t{1000}), 7000);
-  EXPECT_GT(std::count(pcm.begin(), pcm.end(), int16_t{3000}), 7000);
+  EXPECT_EQ(std::count(pcm.begin(), pcm.end(), int16_t{2000}), 0);
+  EXPECT_EQ(std::count(pcm.begin(), pcm.end(), int16_t{3000}), 0);
+  audio.setListener(nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "dialer/line/recording/call_recorder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/call_database.h"
 #include "common/event_log.h"
+#include "common/private_files.h"
 #include "dialer/line/audio/call_recorder_file.h"
 
 namespace doruzudo {
@@ -26,10 +28,36 @@ void CallRecorder::setFormat(int tipoArquivo, int sampleRate) {
   sampleRate_ = sampleRate;
 }
 
-QString CallRecorder::fileName(const QString& label, const QDateTime& at,
-                               const QString& extension) {
+QString CallRecorder::fileName(const QString& label, const QDateTime& at, const QString& extension,
+                               int copy) {
+  const QString suffix = copy > 1 ? QStringLiteral("-%1").arg(copy) : QString();
   return label + QLatin1Char('-') + at.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-') +
-         at.toString(QStringLiteral("HHmmss")) + extension;
+         at.toString(QStringLiteral("HHmmss")) + suffix + extension;
+}
+
+QString CallRecorder::freePath(const QString& label, const QDateTime& at,
+                               const QString& extension) const {
+  for (int copy = 1;; ++copy) {
+    const QString path = day_.day + QLatin1Char('/') + fileName(label, at, extension, copy);
+    if (!QFileInfo::exists(path)) return path;
+  }
+}
+
+void CallRecorder::sayDiskFull() {
+  if (diskFullSaid_) return;
+  diskFullSaid_ = true;
+  log_.AddMsg(QStringLiteral("Disco de gravação cheio em %1: as gravações não são feitas "
+                             "até haver espaço.")
+                  .arg(QDir::toNativeSeparators(day_.day)));
+}
+
+QString CallRecorder::cut(int channel, const QString& why) {
+  if (isDiskFull(Status::Error(why))) {
+    sayDiskFull();
+    return kCutNote + kDiskFullNote;
+  }
+  log_.AddMsg(QStringLiteral("Gravação do Canal %1 interrompida: %2").arg(channel).arg(why));
+  return kCutNote + why;
 }
 
 CallRecorder::Started CallRecorder::Grava(ChannelAudio& audio, int channel, const QString& label) {
@@ -41,15 +69,19 @@ CallRecorder::Started CallRecorder::Grava(ChannelAudio& audio, int channel, cons
     result.status = kWaitingStatus;
     return result;
   }
-  result.path = day_.day + QLatin1Char('/') + fileName(label, now, format->extension());
+  result.path = freePath(label, now, format->extension());
   result.at = now;
   writeKeptRows();
   result.recordingId = insertRow(channel, label, now, result.path);
   ensureDayFolder();
   const Status started = audio.startRecording(result.path, *format);
-  if (!started) {
+  if (isDiskFull(started)) {
+    sayDiskFull();
+  } else if (!started) {
     log_.AddMsg(QStringLiteral("Stream do Canal %1 não esta ativo.").arg(channel));
     log_.AddMsg(QStringLiteral("Erro no stream do canal %1").arg(channel));
+  }
+  if (!started) {
     result.status = kWaitingStatus;
     dropRow(result.recordingId);
     result.recordingId = 0;
@@ -119,9 +151,8 @@ void CallRecorder::dropRow(int64_t id) {
 void CallRecorder::ensureDayFolder() {
   if (QDir(day_.day).exists()) return;
   log_.AddMsg(QStringLiteral("Diretório de gravação foi excluido ou alterado."));
-  QDir dir;
   for (const QString& path : {day_.root, day_.year, day_.month, day_.day}) {
-    if (!QDir(path).exists()) dir.mkdir(path);
+    (void)makePrivateFolder(path);
   }
   if (QDir(day_.day).exists()) {
     log_.AddMsg(QStringLiteral("Diretório foi recriado com sucesso."));
@@ -136,9 +167,13 @@ uint64_t CallRecorder::Stop(ChannelAudio& audio, int channel, std::function<void
       kStopWaitMs,
       [this, &audio, channel, done = std::move(done)] {
         bool stopped = true;
-        if (audio.recording() && !audio.stopRecording().ok()) {
-          log_.AddMsg(QStringLiteral("Erro ao parar gravação no Canal %1").arg(channel));
-          stopped = false;
+        if (audio.recording()) {
+          const Status ended = audio.stopRecording();
+          if (ended.ok()) diskFullSaid_ = false;  // a whole recording: there is room again
+          if (!ended.ok()) {
+            log_.AddMsg(QStringLiteral("Erro ao parar gravação no Canal %1").arg(channel));
+            stopped = false;
+          }
         }
         if (done) done(stopped);
       },

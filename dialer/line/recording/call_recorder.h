@@ -22,10 +22,16 @@
 //     another recording's);
 //   - the stored format is outside the table (MP3 at 44100 Hz, an unknown
 //     rate): logged, nothing is recorded and no row is inserted;
-//   - the stream refuses to record (a full disk): logged, status
-//     "AGUARDANDO", and the row just inserted is deleted again: it would list
-//     a recording that does not exist. When the delete fails too it is
-//     logged and the row stays.
+//   - the stream refuses to record: logged, status "AGUARDANDO", and the row
+//     just inserted is deleted again: it would list a recording that does
+//     not exist. When the delete fails too it is logged and the row stays.
+//     A full disk is said once, with the folder, until a recording ends
+//     whole again (not once per call and channel), and leaves no file.
+// A recording a full disk cuts short (cut()) keeps what it holds; it is said
+// once in the same way, and its row gets a note (obs) saying it was cut.
+// The file name never names an existing file: a second recording of a
+// channel in the same second (the clock stepped back, a quick restart) gets
+// "-2", "-3", ... before the extension.
 // A recording that runs without a row gets one when it ends (insertLateRow);
 // when that fails too, the finished row is kept (keepRow) and written before
 // the next recording starts or, at the latest, by a retry every 5 s, so that
@@ -91,17 +97,29 @@ class CallRecorder {
                const QString& origem, const QTime& horaFin);
   int keptRows() const { return static_cast<int>(kept_.size()); }
 
+  // The recording of `channel` stopped by itself (`why`, from
+  // ChannelAudio::Listener::recordingFailed). Returns the note for its row.
+  QString cut(int channel, const QString& why);
+  static inline const QString kCutNote = QStringLiteral("Gravação interrompida: ");
+  static inline const QString kDiskFullNote = QStringLiteral("disco cheio");
+
   // Stop: after 150 ms `done(true)` when the recording is stopped or was not
   // running (the engine then sets Status "AGUARDANDO"), `done(false)` when
   // stopping failed. Returns the scheduler id of the pending continuation.
   uint64_t Stop(ChannelAudio& audio, int channel, std::function<void(bool stopped)> done);
 
-  // "CANAL 1-25122010-143005.wav".
-  static QString fileName(const QString& label, const QDateTime& at, const QString& extension);
+  // "CANAL 1-25122010-143005.wav", or with "-<copy>" before the extension
+  // for copy 2 and later.
+  static QString fileName(const QString& label, const QDateTime& at, const QString& extension,
+                          int copy = 1);
 
  private:
   int64_t insertRow(int channel, const QString& label, const QDateTime& at, const QString& path);
   void ensureDayFolder();
+  // A path in the day folder that names no existing file.
+  QString freePath(const QString& label, const QDateTime& at, const QString& extension) const;
+  // "Disco de gravação cheio ..." once until a recording ends whole again.
+  void sayDiskFull();
   void dropRow(int64_t id);
   void writeKeptRows();
   void retryKeptRows();
@@ -121,6 +139,7 @@ class CallRecorder {
   int sampleRate_ = 8000;
   std::vector<KeptRow> kept_;
   uint64_t retry_ = 0;  // pending retry of the kept rows
+  bool diskFullSaid_ = false;
 };
 
 }  // namespace doruzudo

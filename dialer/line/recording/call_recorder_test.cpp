@@ -275,6 +275,80 @@ TEST_F(Recording, StopWaits150MsThenStops) {
   EXPECT_EQ(log.lines().filter(QString::fromUtf8("Finalizando Gravação do Canal 1")).size(), 2);
 }
 
+// Two recordings of one channel in one second (the clock stepped back, a
+// quick restart) once truncated the first: the second gets a suffix, and a
+// file is never opened over an existing one. Recordings are private (0600).
+TEST_F(Recording, ARecordingNeverReplacesAnExistingFile) {
+  ASSERT_TRUE(line(1).startStream().ok());
+  talk(1, 2000);
+  const CallRecorder::Started first = recorder.Grava(line(1), 1, "CANAL 1");
+  clock.advance(2000);
+  ASSERT_TRUE(stopNow(1));
+  const int64_t firstFrames = inspect(first.path).frames;
+  ASSERT_GE(firstFrames, 2 * 8000);
+  EXPECT_EQ(QFile(first.path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+  clock.setNow(QDateTime(QDate(2010, 12, 25), QTime(14, 30, 5)));  // stepped back
+  const CallRecorder::Started second = recorder.Grava(line(1), 1, "CANAL 1");
+  ASSERT_TRUE(second.recording);
+  EXPECT_EQ(second.path, day.day + "/CANAL 1-25122010-143005-2.wav");
+  ASSERT_TRUE(stopNow(1));
+  const CallRecorder::Started third = recorder.Grava(line(1), 1, "CANAL 1");
+  EXPECT_EQ(third.path, day.day + "/CANAL 1-25122010-143005-3.wav");
+  ASSERT_TRUE(stopNow(1));
+  EXPECT_EQ(inspect(first.path).frames, firstFrames);
+
+  const QByteArray before = testing::readFile(first.path);
+  const auto again = RecordingFile::create(first.path, {RecordFormat::Kind::Wave, 8000, 0});
+  EXPECT_FALSE(again.ok());
+  EXPECT_EQ(testing::readFile(first.path), before);
+}
+
+// The disk fills while channel 1 records and before channel 2 starts: the
+// recording keeps what it holds and the listener hears why it ended; the
+// disk is said full once, with its folder; no stream error, row or file is
+// left for the recording that could not start. A recording that ends whole
+// again lets the next full disk be said again.
+TEST_F(Recording, AFullDiskIsSaidOnceCutsTheRecordingAndLeavesNoEmptyFile) {
+  struct Heard : ChannelAudio::Listener {
+    void recordingFailed(const QString& why) override { reasons << why; }
+    QStringList reasons;
+  } heard;
+  line(1).setListener(&heard);
+  for (int n : {1, 2}) ASSERT_TRUE(line(n).startStream().ok());
+  talk(1, 5000);
+  const CallRecorder::Started cut = recorder.Grava(line(1), 1, "CANAL 1");
+  clock.advance(1500);
+  line(1).setDiskFull(true);
+  line(2).setDiskFull(true);
+  clock.advance(100);
+  EXPECT_FALSE(line(1).recording());
+  ASSERT_EQ(heard.reasons.size(), 1);
+  EXPECT_EQ(recorder.cut(1, heard.reasons[0]),
+            CallRecorder::kCutNote + CallRecorder::kDiskFullNote);
+  EXPECT_NEAR(double(inspect(cut.path).frames) / 8000, 1.5, 0.1);
+
+  const CallRecorder::Started refused = recorder.Grava(line(2), 2, "CANAL 2");
+  EXPECT_FALSE(refused.recording);
+  EXPECT_EQ(refused.status, "AGUARDANDO");
+  EXPECT_FALSE(QFile::exists(refused.path));
+  EXPECT_EQ(db->allRecordings()->size(), 1u) << "only the cut recording's row";
+  const QString full = QString::fromUtf8("Disco de gravação cheio em ") + day.day;
+  EXPECT_EQ(log.lines().filter(full).size(), 1);
+  EXPECT_TRUE(log.lines().filter("Stream do Canal").isEmpty());
+  EXPECT_TRUE(log.lines().filter("Erro no stream").isEmpty());
+
+  for (int n : {1, 2}) line(n).setDiskFull(false);
+  clock.advance(1000);
+  ASSERT_TRUE(recorder.Grava(line(2), 2, "CANAL 2").recording);
+  ASSERT_TRUE(stopNow(2));
+  line(2).setDiskFull(true);
+  clock.advance(1000);
+  EXPECT_FALSE(recorder.Grava(line(2), 2, "CANAL 2").recording);
+  EXPECT_EQ(log.lines().filter(full).size(), 2);
+}
+
 // A WAV recording read while it is still being written: the header already
 // covers all but the last second.
 TEST_F(Recording, AWavFileIsReadableWhileItIsRecorded) {

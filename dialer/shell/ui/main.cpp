@@ -148,11 +148,19 @@ int runFast(const Args& args, const std::optional<QDateTime>& until, DialerApp& 
   return 0;
 }
 
-void reportExchange(DialerApp& dialer) {
-  if (dialer.exchange()) {
-    print(stderr, QStringLiteral("doruzudo: %1 calls ended on the simulated lines")
-                      .arg(dialer.exchange()->callsEnded()));
+// The simulated lines' calls; false when the record of them (--truth) could
+// not be written whole.
+bool reportExchange(DialerApp& dialer) {
+  if (!dialer.exchange()) return true;
+  print(stderr, QStringLiteral("doruzudo: %1 calls ended on the simulated lines")
+                    .arg(dialer.exchange()->callsEnded()));
+  if (const Status truth = dialer.exchange()->truthStatus(); !truth.ok()) {
+    print(
+        stderr,
+        QStringLiteral("doruzudo: the record of the calls is incomplete: %1").arg(truth.message()));
+    return false;
   }
+  return true;
 }
 
 // A window needs a display, unless Qt was told which platform to use.
@@ -249,11 +257,10 @@ int main(int argc, char** argv) {
   }
   if (!args.headless) {
     const int rc = runWindow(dialer, scheduler, showRequests);
-    reportExchange(dialer);
-    return rc;
+    return reportExchange(dialer) ? rc : 1;
   }
-  if (!dialer.start() && args.stopWhenDone) {
-    dialer.stop();  // the setting was named on standard error; no channel will ever stop
+  if (!dialer.start()) {  // the setting or the cause is on standard error
+    dialer.stop();
     dialer.putLinesOnHook();
     return 1;
   }
@@ -261,6 +268,5 @@ int main(int argc, char** argv) {
       virtualTime ? runFast(args, until, dialer, *virtualTime) : QCoreApplication::exec();
   dialer.stop();
   dialer.putLinesOnHook();
-  reportExchange(dialer);
-  return rc;
+  return reportExchange(dialer) ? rc : 1;
 }
