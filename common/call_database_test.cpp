@@ -258,153 +258,154 @@ TEST_F(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
   ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), held).ok());
   EXPECT_TRUE(db->heldForMove(QStringLiteral("C1"))->empty());
   EXPECT_EQ(db->resultRows(QStringLiteral("C1"))->size(), 1u);
-  // Two dialers on one file: a new pass of either frees only the rows no live
-  // owner holds; a crashed owner's rows come back once its lease has run out.
-  TEST_F(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
-    addCampaign(QStringLiteral("C1"),
-                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    const QDateTime t0(QDate(2026, 3, 25), QTime(9, 0));
-    const QString a = QStringLiteral("pc-a/100"), b = QStringLiteral("pc-b/200");
-    const PhoneRow one = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(120)});
-    const PhoneRow two = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
-    const PhoneRow three = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
-    ASSERT_TRUE(db->endClaim(three.codigo, b).ok());  // B's call on 3 is over
-    ASSERT_TRUE(db->endClaim(one.codigo, b).ok());    // not B's to end: A still holds 1
-    EXPECT_FALSE(db->selectNextNumber(QStringLiteral("C1"))->has_value());
+}
 
-    EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(60)), 1) << "only 3 is free";
-    EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(60)), 2);
-    EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)}))->codigo,
-              three.codigo);
-    EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)})->has_value());
+// Two dialers on one file: a new pass of either frees only the rows no live
+// owner holds; a crashed owner's rows come back once its lease has run out.
+TEST_F(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
+  addCampaign(QStringLiteral("C1"),
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  const QDateTime t0(QDate(2026, 3, 25), QTime(9, 0));
+  const QString a = QStringLiteral("pc-a/100"), b = QStringLiteral("pc-b/200");
+  const PhoneRow one = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(120)});
+  const PhoneRow two = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
+  const PhoneRow three = **db->claimNextNumber(QStringLiteral("C1"), {b, t0.addSecs(120)});
+  ASSERT_TRUE(db->endClaim(three.codigo, b).ok());  // B's call on 3 is over
+  ASSERT_TRUE(db->endClaim(one.codigo, b).ok());    // not B's to end: A still holds 1
+  EXPECT_FALSE(db->selectNextNumber(QStringLiteral("C1"))->has_value());
 
-    // A renews its two calls; B died in its call on 2 and renews nothing.
-    ASSERT_TRUE(db->renewClaims(a, {one.codigo, three.codigo, two.codigo}, t0.addSecs(240)).ok());
-    EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(119)), 0)
-        << "B's lease lasts to 120";
-    EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(120)), 1) << "B's row is back";
-    EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(120)), 2);
-    const PhoneRow again = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(240)});
-    EXPECT_EQ(again.codigo, two.codigo);
-    EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(240)), 0);
-  }
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(60)), 1) << "only 3 is free";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(60)), 2);
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)}))->codigo,
+            three.codigo);
+  EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(180)})->has_value());
 
-  // A file of the first version gains the claim columns and keeps its rows.
-  TEST_F(CallDatabaseTest, UpgradesAFirstVersionFileKeepingItsRows) {
-    addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
-    ASSERT_TRUE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
-    ASSERT_TRUE(db->connection()
-                    .exec("ALTER TABLE telefones DROP COLUMN Dono;"
-                          "ALTER TABLE telefones DROP COLUMN Prazo; PRAGMA user_version=1;")
-                    .ok());
-    db.reset();
-    db = openIn(dir);
-    ASSERT_TRUE(db);
-    EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
-    const auto rows = *db->numbersOf(QStringLiteral("C1"));
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].busy, calldb::kBusyYes);
-    ASSERT_TRUE(
-        db->claimNextNumber(QStringLiteral("C1"),
-                            {QStringLiteral("pc/1"), QDateTime(QDate(2026, 3, 25), QTime(9, 2))})
-            ->has_value());
-    EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), QDateTime(QDate(2026, 3, 25), QTime(9, 0))),
-              1);
-  }
+  // A renews its two calls; B died in its call on 2 and renews nothing.
+  ASSERT_TRUE(db->renewClaims(a, {one.codigo, three.codigo, two.codigo}, t0.addSecs(240)).ok());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(119)), 0)
+      << "B's lease lasts to 120";
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), t0.addSecs(120)), 1) << "B's row is back";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(120)), 2);
+  const PhoneRow again = **db->claimNextNumber(QStringLiteral("C1"), {a, t0.addSecs(240)});
+  EXPECT_EQ(again.codigo, two.codigo);
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), t0.addSecs(240)), 0);
+}
 
-  TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
-    QStringList numbers;
-    for (int i = 0; i < 600; ++i) numbers << QString::number(i);
-    addCampaign(QStringLiteral("C1"), numbers);
-    std::vector<int64_t> taken[2];
-    Status failure[2];
-    auto claimAll = [&](int who) {
-      auto own = CallDatabase::open(dir.path());  // a connection of its own, as a process has
-      if (!own) {
-        failure[who] = own.status();
+// A file of the first version gains the claim columns and keeps its rows.
+TEST_F(CallDatabaseTest, UpgradesAFirstVersionFileKeepingItsRows) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
+  ASSERT_TRUE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
+  ASSERT_TRUE(db->connection()
+                  .exec("ALTER TABLE telefones DROP COLUMN Dono;"
+                        "ALTER TABLE telefones DROP COLUMN Prazo; PRAGMA user_version=1;")
+                  .ok());
+  db.reset();
+  db = openIn(dir);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
+  const auto rows = *db->numbersOf(QStringLiteral("C1"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].busy, calldb::kBusyYes);
+  ASSERT_TRUE(
+      db->claimNextNumber(QStringLiteral("C1"),
+                          {QStringLiteral("pc/1"), QDateTime(QDate(2026, 3, 25), QTime(9, 2))})
+          ->has_value());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), QDateTime(QDate(2026, 3, 25), QTime(9, 0))), 1);
+}
+
+TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
+  QStringList numbers;
+  for (int i = 0; i < 600; ++i) numbers << QString::number(i);
+  addCampaign(QStringLiteral("C1"), numbers);
+  std::vector<int64_t> taken[2];
+  Status failure[2];
+  auto claimAll = [&](int who) {
+    auto own = CallDatabase::open(dir.path());  // a connection of its own, as a process has
+    if (!own) {
+      failure[who] = own.status();
+      return;
+    }
+    for (;;) {
+      auto row = (*own)->claimNextNumber(QStringLiteral("C1"));
+      if (!row) {
+        failure[who] = row.status();
         return;
       }
-      for (;;) {
-        auto row = (*own)->claimNextNumber(QStringLiteral("C1"));
-        if (!row) {
-          failure[who] = row.status();
-          return;
-        }
-        if (!row->has_value()) return;
-        taken[who].push_back((*row)->codigo);
-      }
-    };
-    std::thread a(claimAll, 0), b(claimAll, 1);
-    a.join();
-    b.join();
-    EXPECT_TRUE(failure[0].ok()) << failure[0].message().toStdString();
-    EXPECT_TRUE(failure[1].ok()) << failure[1].message().toStdString();
-    std::set<int64_t> all(taken[0].begin(), taken[0].end());
-    all.insert(taken[1].begin(), taken[1].end());
-    EXPECT_EQ(taken[0].size() + taken[1].size(), 600u);
-    EXPECT_EQ(all.size(), 600u);
-  }
+      if (!row->has_value()) return;
+      taken[who].push_back((*row)->codigo);
+    }
+  };
+  std::thread a(claimAll, 0), b(claimAll, 1);
+  a.join();
+  b.join();
+  EXPECT_TRUE(failure[0].ok()) << failure[0].message().toStdString();
+  EXPECT_TRUE(failure[1].ok()) << failure[1].message().toStdString();
+  std::set<int64_t> all(taken[0].begin(), taken[0].end());
+  all.insert(taken[1].begin(), taken[1].end());
+  EXPECT_EQ(taken[0].size() + taken[1].size(), 600u);
+  EXPECT_EQ(all.size(), 600u);
+}
 
-  TEST_F(CallDatabaseTest, MoveCopiesTheLastAttemptAndDeletesTheRow) {
-    addCampaign(QStringLiteral("C1"), {QStringLiteral("5511")});
-    const PhoneRow row = **db->claimNextNumber(QStringLiteral("C1"));
-    ASSERT_TRUE(db->countAttempt(row.codigo, 3, QDate(2026, 3, 25), QTime(14, 7, 9)).ok());
-    ASSERT_TRUE(db->setNumberStatus(row.codigo, calldb::kStatusAnswered).ok());
-    ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), row.codigo).ok());
-    ASSERT_TRUE(db->setOption(QStringLiteral("C1"), row.codigo, QStringLiteral("Sim")).ok());
+TEST_F(CallDatabaseTest, MoveCopiesTheLastAttemptAndDeletesTheRow) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("5511")});
+  const PhoneRow row = **db->claimNextNumber(QStringLiteral("C1"));
+  ASSERT_TRUE(db->countAttempt(row.codigo, 3, QDate(2026, 3, 25), QTime(14, 7, 9)).ok());
+  ASSERT_TRUE(db->setNumberStatus(row.codigo, calldb::kStatusAnswered).ok());
+  ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), row.codigo).ok());
+  ASSERT_TRUE(db->setOption(QStringLiteral("C1"), row.codigo, QStringLiteral("Sim")).ok());
 
-    EXPECT_FALSE(db->selectNumber(row.codigo)->has_value());
-    const auto moved = *db->resultRows(QStringLiteral("C1"));
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].codigo, row.codigo);
-    EXPECT_EQ(moved[0].telefone, QStringLiteral("5511"));
-    EXPECT_EQ(moved[0].tentativas, 3);
-    EXPECT_EQ(moved[0].data, QDate(2026, 3, 25));
-    EXPECT_EQ(moved[0].hora, QTime(14, 7, 9));
-    EXPECT_EQ(moved[0].status, calldb::kStatusAnswered);
-    EXPECT_EQ(moved[0].opcao1, QStringLiteral("Sim"));
-    EXPECT_FALSE(db->moveNumber(QStringLiteral("C1"), row.codigo).ok());  // gone
-    EXPECT_EQ(db->resultRows(QStringLiteral("C1"))->size(), 1u);
-  }
+  EXPECT_FALSE(db->selectNumber(row.codigo)->has_value());
+  const auto moved = *db->resultRows(QStringLiteral("C1"));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].codigo, row.codigo);
+  EXPECT_EQ(moved[0].telefone, QStringLiteral("5511"));
+  EXPECT_EQ(moved[0].tentativas, 3);
+  EXPECT_EQ(moved[0].data, QDate(2026, 3, 25));
+  EXPECT_EQ(moved[0].hora, QTime(14, 7, 9));
+  EXPECT_EQ(moved[0].status, calldb::kStatusAnswered);
+  EXPECT_EQ(moved[0].opcao1, QStringLiteral("Sim"));
+  EXPECT_FALSE(db->moveNumber(QStringLiteral("C1"), row.codigo).ok());  // gone
+  EXPECT_EQ(db->resultRows(QStringLiteral("C1"))->size(), 1u);
+}
 
-  TEST_F(CallDatabaseTest, FailedMoveLeavesTheNumberInExactlyOneTable) {
-    addCampaign(QStringLiteral("C1"), {QStringLiteral("1")});
-    addCampaign(QStringLiteral("C2"), {QStringLiteral("2")});
-    const int64_t one = (*db->numbersOf(QStringLiteral("C1")))[0].codigo;
-    const int64_t two = (*db->numbersOf(QStringLiteral("C2")))[0].codigo;
+TEST_F(CallDatabaseTest, FailedMoveLeavesTheNumberInExactlyOneTable) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1")});
+  addCampaign(QStringLiteral("C2"), {QStringLiteral("2")});
+  const int64_t one = (*db->numbersOf(QStringLiteral("C1")))[0].codigo;
+  const int64_t two = (*db->numbersOf(QStringLiteral("C2")))[0].codigo;
 
-    // The insert fails: the result table is gone.
-    ASSERT_TRUE(db->connection().exec("DROP TABLE \"C1\"").ok());
-    EXPECT_FALSE(db->moveNumber(QStringLiteral("C1"), one).ok());
-    EXPECT_TRUE(db->selectNumber(one)->has_value());
+  // The insert fails: the result table is gone.
+  ASSERT_TRUE(db->connection().exec("DROP TABLE \"C1\"").ok());
+  EXPECT_FALSE(db->moveNumber(QStringLiteral("C1"), one).ok());
+  EXPECT_TRUE(db->selectNumber(one)->has_value());
 
-    // The delete fails after the insert: the insert is undone.
-    ASSERT_TRUE(db->connection()
-                    .exec("CREATE TRIGGER no_delete BEFORE DELETE ON telefones "
-                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                    .ok());
-    EXPECT_FALSE(db->moveNumber(QStringLiteral("C2"), two).ok());
-    EXPECT_TRUE(db->selectNumber(two)->has_value());
-    EXPECT_TRUE(db->resultRows(QStringLiteral("C2"))->empty());
-  }
+  // The delete fails after the insert: the insert is undone.
+  ASSERT_TRUE(db->connection()
+                  .exec("CREATE TRIGGER no_delete BEFORE DELETE ON telefones "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                  .ok());
+  EXPECT_FALSE(db->moveNumber(QStringLiteral("C2"), two).ok());
+  EXPECT_TRUE(db->selectNumber(two)->has_value());
+  EXPECT_TRUE(db->resultRows(QStringLiteral("C2"))->empty());
+}
 
-  TEST_F(CallDatabaseTest, StatusTotalsCountEachStatusAndUnsetAsZero) {
-    addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2"),
-                                       QStringLiteral("3"), QStringLiteral("4")});
-    const auto rows = *db->numbersOf(QStringLiteral("C1"));
-    ASSERT_TRUE(db->setNumberStatus(rows[0].codigo, calldb::kStatusBusy).ok());
-    ASSERT_TRUE(db->setNumberStatus(rows[1].codigo, calldb::kStatusBusy).ok());
-    ASSERT_TRUE(db->setNumberStatus(rows[2].codigo, calldb::kStatusAnswered).ok());
-    for (const auto& r : rows) ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), r.codigo).ok());
-    const auto totals = *db->statusTotals(QStringLiteral("C1"));
-    ASSERT_EQ(totals.size(), 3u);
-    EXPECT_EQ(totals[0].status, QString());
-    EXPECT_EQ(totals[0].soma, 0);
-    EXPECT_EQ(totals[1].status, calldb::kStatusAnswered);
-    EXPECT_EQ(totals[1].soma, 1);
-    EXPECT_EQ(totals[2].status, calldb::kStatusBusy);
-    EXPECT_EQ(totals[2].soma, 2);
-  }
+TEST_F(CallDatabaseTest, StatusTotalsCountEachStatusAndUnsetAsZero) {
+  addCampaign(QStringLiteral("C1"),
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+  const auto rows = *db->numbersOf(QStringLiteral("C1"));
+  ASSERT_TRUE(db->setNumberStatus(rows[0].codigo, calldb::kStatusBusy).ok());
+  ASSERT_TRUE(db->setNumberStatus(rows[1].codigo, calldb::kStatusBusy).ok());
+  ASSERT_TRUE(db->setNumberStatus(rows[2].codigo, calldb::kStatusAnswered).ok());
+  for (const auto& r : rows) ASSERT_TRUE(db->moveNumber(QStringLiteral("C1"), r.codigo).ok());
+  const auto totals = *db->statusTotals(QStringLiteral("C1"));
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_EQ(totals[0].status, QString());
+  EXPECT_EQ(totals[0].soma, 0);
+  EXPECT_EQ(totals[1].status, calldb::kStatusAnswered);
+  EXPECT_EQ(totals[1].soma, 1);
+  EXPECT_EQ(totals[2].status, calldb::kStatusBusy);
+  EXPECT_EQ(totals[2].soma, 2);
+}
 
 }  // namespace
 }  // namespace doruzudo
