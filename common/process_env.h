@@ -1,6 +1,7 @@
 // Process set-up shared by the programs, run before the Qt application
 // object exists: a private runtime folder when the session gives none (Qt
-// needs one and complains otherwise, e.g. under a service manager or CI).
+// needs one and complains otherwise, e.g. under a service manager or CI):
+// the system's /run/user/<uid> when it exists, else /tmp/runtime-<uid>.
 #pragma once
 
 #include <QString>

@@ -123,13 +123,15 @@ TEST_F(ProgramsTest, AStoreWithoutAValueStopsTheStartUpSaysWhichValueIsMissingAn
 // A start-up that a setting stops never starts the channels: a run that is
 // to end when they stop ends at once, with status 1, naming the setting.
 TEST_F(ProgramsTest, AStartUpStoppedByASettingEndsARunThatWaitsForTheChannels) {
+  ASSERT_EQ(admin({"settings", "import", DORUZUDO_SOURCE_DIR "/share/defaults.reg"}).exitCode, 0);
+  ASSERT_EQ(admin({"settings", "set", "ToquesC3", "cinco"}).exitCode, 0);  // text, not a number
   QProcess dialer;
   dialer.setProcessEnvironment(env);
   dialer.start(DORUZUDO_BIN_DIR "/doruzudo", {"--headless", "--stop-when-done"});
   ASSERT_TRUE(dialer.waitForFinished(kWaitMs));
   EXPECT_EQ(dialer.exitCode(), 1);
   const QByteArray err = dialer.readAllStandardError();
-  EXPECT_TRUE(err.contains("start-up stopped at the setting 'PathGravacoes'")) << err.toStdString();
+  EXPECT_TRUE(err.contains("start-up stopped at the setting 'ToquesC3'")) << err.toStdString();
 }
 
 // --until names a time of day: one that has passed today is tomorrow's.
