@@ -20,8 +20,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -35,7 +38,6 @@
 #include "dialer/shell/dialer_app.h"
 #include "dialer/shell/ui/campaign_panel.h"
 #include "dialer/shell/ui/reports_preview.h"
-#include "sim/virtual_exchange.h"
 
 using namespace doruzudo;
 using Clock = std::chrono::steady_clock;
@@ -66,50 +68,79 @@ void writeNumbers(const QString& file, int count, const char* prefix) {
 void runFor(double seconds, const std::function<bool()>& done = {}) {
   const auto start = Clock::now();
   while (since(start) < seconds && !(done && done())) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    // The 20 ms tick (or the worker's news) wakes the loop: no busy waiting.
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
 
-// The largest gap between two firings of a 20 ms timer, and the calls each
-// channel ended, from the moment of reset().
+// The gaps between two firings of a 20 ms timer, and what each channel did
+// (status changes seen at the ticks, numbers dialed), from the moment of reset().
 struct LoopWatch {
-  explicit LoopWatch(Scheduler& scheduler) {
+  LoopWatch(Scheduler& scheduler, DialerApp& dialer) : dialer(dialer) {
     tick = scheduler.createTimer(QStringLiteral("bench tick"), 20, [this] {
       const auto now = Clock::now();
-      largest = std::max(largest, std::chrono::duration<double>(now - last).count());
+      gaps.push_back(std::chrono::duration<double>(now - last).count());
       last = now;
+      for (int n = 1; n <= kChannelCount; ++n) {
+        const QString label = this->dialer.view().statusLabel(n);
+        if (label != labels[n - 1]) ++changes[n - 1];
+        labels[n - 1] = label;
+      }
     });
     tick->start();
   }
   void reset() {
     last = Clock::now();
-    largest = 0;
+    gaps.clear();
     calls.clear();
+    changes.fill(0);
+  }
+  double largest() const { return gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()); }
+  double percentile(double p) const {
+    if (gaps.empty()) return 0;
+    std::vector<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
+  }
+  int over(double seconds) const {
+    return static_cast<int>(
+        std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > seconds; }));
   }
   int channelsDialing() const {
-    int n = 0;
-    for (const auto& [channel, count] : calls) n += count > 0;
-    return n;
+    return static_cast<int>(
+        std::count_if(changes.begin(), changes.end(), [](int c) { return c > 0; }));
   }
   int totalCalls() const {
     int n = 0;
     for (const auto& [channel, count] : calls) n += count;
     return n;
   }
+
+  DialerApp& dialer;
   std::unique_ptr<Timer> tick;
   Clock::time_point last = Clock::now();
-  double largest = 0;
+  std::vector<double> gaps;
+  std::array<QString, kChannelCount> labels;
+  std::array<int, kChannelCount> changes{};
   std::map<int, int> calls;
 };
 
 struct Generation {
-  double seconds = 0, largestGap = 0;
-  int channels = 0, calls = 0;
+  double seconds = 0, largestGap = 0, p99 = 0;
+  int over50 = 0, ticks = 0, channels = 0, calls = 0;
+
+  static Generation of(double seconds, const LoopWatch& w) {
+    return {seconds,       w.largest(),        w.percentile(0.99),
+            w.over(0.050), int(w.gaps.size()), w.channelsDialing(),
+            w.totalCalls()};
+  }
 };
 
 void printRow(const char* what, const Generation& g) {
-  std::printf("  %-38s %7.2f s   largest gap %7.1f ms   channels dialing %d/8 (%d calls)\n", what,
-              g.seconds, g.largestGap * 1000, g.channels, g.calls);
+  std::printf(
+      "  %-38s %7.2f s\n      ticks %5d, largest gap %6.1f ms, 99%% under %5.1f ms, %d over 50 ms;"
+      " channels changing status %d/8, numbers dialed %d\n",
+      what, g.seconds, g.ticks, g.largestGap * 1000, g.p99 * 1000, g.over50, g.channels, g.calls);
 }
 
 void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
@@ -145,8 +176,16 @@ void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
   options.partySpeech = false;
   DialerApp dialer(scheduler, **store, std::move(options));
   if (!dialer.ok() || !dialer.start()) die("the dialer did not start");
-  LoopWatch watch(scheduler);
-  dialer.exchange()->setCallEnded([&](const sim::CallTruth& call) { ++watch.calls[call.channel]; });
+  LoopWatch watch(scheduler, dialer);
+  // "Canal <n> Discando para <number>": a channel began to dial a number.
+  const int observer = dialer.log().addObserver({[&](const QString& line) {
+                                                   static const QRegularExpression dialing(
+                                                       QStringLiteral("Canal (\\d) Discando para"));
+                                                   const auto m = dialing.match(line);
+                                                   if (m.hasMatch())
+                                                     ++watch.calls[m.captured(1).toInt()];
+                                                 },
+                                                 {}});
   std::fprintf(stderr, "bench-office: starting eight simulated lines...\n");
   runFor(60, [&] { return dialer.engineStarted(); });
   if (!dialer.engineStarted()) die("the lines did not start");
@@ -155,7 +194,7 @@ void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
   // The dialer alone.
   watch.reset();
   runFor(idleSeconds);
-  const Generation alone{idleSeconds, watch.largest, watch.channelsDialing(), watch.totalCalls()};
+  const Generation alone = Generation::of(idleSeconds, watch);
 
   // The page's generation on its worker.
   QStringList messages;
@@ -175,7 +214,7 @@ void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
   const auto start = Clock::now();
   panel.findChild<QPushButton*>("Button25")->click();
   runFor(3600, [&] { return ended; });
-  const Generation page{since(start), watch.largest, watch.channelsDialing(), watch.totalCalls()};
+  const Generation page = Generation::of(since(start), watch);
   if (messages != QStringList{campaign_messages::kDone}) die("page: " + messages.join(' '));
 
   // The same file on the main thread, in one transaction, as one handler.
@@ -194,10 +233,9 @@ void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
   });
   runFor(3600, [&] { return inlineDone; });
   runFor(0.5);  // the first tick after the stall
-  inline_.largestGap = watch.largest;
-  inline_.channels = watch.channelsDialing();
-  inline_.calls = watch.totalCalls();
+  inline_ = Generation::of(inline_.seconds, watch);
   dialer.stop();
+  dialer.log().removeObserver(observer);
 
   std::printf("Campaign generation of %d numbers beside eight running simulated lines:\n", numbers);
   printRow("the dialer alone", alone);
@@ -245,6 +283,9 @@ void benchReport(const QString& folder, int rows) {
   start = Clock::now();
   QPrinter printer(QPrinter::HighResolution);
   auto dialog = makeReportPreview(**data, printer, QDate(2026, 3, 25), QTime(9, 0), nullptr);
+  double painted = 0;  // connected after the renderer: runs when every page is drawn
+  QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested,
+                   [&] { painted = since(start); });
   dialog->resize(1000, 800);
   dialog->show();
   QApplication::processEvents();
@@ -267,8 +308,8 @@ void benchReport(const QString& folder, int rows) {
 
   std::printf("\"Geral\" report of %d rows (%d pages):\n", rows, pages);
   std::printf("  rows read on the worker   %7.2f s\n", readSeconds);
-  std::printf("  print preview opened      %7.2f s (target < 3 s: %s)\n", previewSeconds,
-              previewSeconds < 3 ? "met" : "MISSED");
+  std::printf("  print preview opened      %7.2f s (target < 3 s: %s; pages drawn after %.2f s)\n",
+              previewSeconds, previewSeconds < 3 ? "met" : "MISSED", painted);
   std::printf("  printed to a PDF file     %7.2f s (%.1f MB)\n", pdfSeconds,
               QFile(folder + "/relatorio.pdf").size() / 1e6);
   std::printf("  exported as text          %7.2f s\n", textSeconds);

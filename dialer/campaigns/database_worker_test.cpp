@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/testing.h"
@@ -18,7 +19,8 @@ bool pumpUntil(const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
 }

@@ -5,9 +5,13 @@
 // Needs a QGuiApplication (fonts). Threads: main thread only.
 #pragma once
 
+#include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/call_database.h"
 #include "dialer/campaigns/report_layout.h"
@@ -37,6 +41,8 @@ class PainterCanvas final : public ReportCanvas {
   QPointF toDevice(const QPointF& mm) const;
 
   QPainter& painter_;
+  std::vector<std::pair<ReportFont, QFont>> fonts_;  // made so far
+  std::optional<ReportFont> currentFont_;            // set on the painter, with the text pen
   std::function<void()> newPage_;
   QSizeF pageMm_;
   double unitsPerMm_;

@@ -131,6 +131,7 @@ void CampaignPanel::generate() {
       QStringLiteral("Gerando a campanha %1...").arg(campaignName(request.name)),
       QStringLiteral("Cancelar"), 0, 0, this);
   progress_->setObjectName(QStringLiteral("CampaignProgress"));
+  progress_->setAccessibleName(QStringLiteral("Gerando a campanha"));
   progress_->setWindowTitle(QStringLiteral("Criar nova campanha"));
   progress_->setWindowModality(Qt::NonModal);  // the window, and the lines, go on
   progress_->setMinimumDuration(300);

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "dialer/shell/ui/office_message.h"
 
@@ -69,7 +71,8 @@ inline bool pumpUntil(const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < 20000) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents();
+    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
 }

@@ -165,6 +165,7 @@ void ReportsPage::startWork(const QString& label, DatabaseWorker::Work work,
   Button28_->setEnabled(false);
   progress_ = new QProgressDialog(label, QString(), 0, 0, this);  // no cancel: reading is short
   progress_->setObjectName(QStringLiteral("ReportProgress"));
+  progress_->setAccessibleName(label);
   progress_->setWindowTitle(QStringLiteral("Relatórios"));
   progress_->setWindowModality(Qt::NonModal);
   progress_->setMinimumDuration(300);
