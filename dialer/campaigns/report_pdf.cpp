@@ -33,6 +33,7 @@ QPointF PainterCanvas::toDevice(const QPointF& mm) const {
 
 void PainterCanvas::drawText(const QRectF& box, int flags, const QString& text,
                              const ReportFont& font) {
+  if (text.isEmpty()) return;
   // A report draws a few fonts a hundred thousand times: each is made once
   // and set only when it changes.
   if (!currentFont_ || !(*currentFont_ == font)) {
@@ -60,6 +61,7 @@ void PainterCanvas::drawLine(const QPointF& from, const QPointF& to) {
 }
 
 void PainterCanvas::fillRect(const QRectF& box, const QColor& color) {
+  if (color == Qt::white) return;  // the paper is white already: half the bands cost nothing
   painter_.fillRect(toDevice(box), color);
 }
 

@@ -27,7 +27,8 @@ class PainterCanvas final : public ReportCanvas {
   // setReportPageLayout(); the painter's origin is the printable area's corner.
   PainterCanvas(QPainter& painter, QPagedPaintDevice& device);
   // Any device (an image for a thumbnail): the printable area's size in mm,
-  // the device units per mm, and what starts a new page.
+  // the device units per mm, and what starts a new page. The device is taken
+  // to be white paper: white bands and empty texts draw nothing.
   PainterCanvas(QPainter& painter, QSizeF pageMm, double unitsPerMm, std::function<void()> newPage);
 
   QSizeF pageSize() const override { return pageMm_; }
