@@ -6,21 +6,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
+#include "common/qt_scheduler.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
 namespace {
 
-// Runs the main thread's event loop until `done` holds (at most 10 s).
+// Runs the main thread's event loop until `done` holds (at most 10 s); a
+// 10 ms pulse wakes it while it waits for the worker.
 bool pumpUntil(const std::function<bool()>& done) {
+  QtScheduler wall;
+  const auto pulse = wall.createTimer(QStringLiteral("pump"), 10, [] {});
+  pulse->start();
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < 10000) {
-    QCoreApplication::processEvents();
-    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return done();
 }

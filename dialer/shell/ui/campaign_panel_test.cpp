@@ -138,6 +138,7 @@ TEST_F(CampaignPanelTest, GeneratesOnAWorkerAndAssignsTheChosenChannels) {
   }
   EXPECT_EQ(assigned, (QList<QPair<int, QString>>{{2, "VERAO_2027"}, {5, "VERAO_2027"}}));
   EXPECT_TRUE(child<QCheckBox>(*panel, "cbCampanhaC5")->isChecked());  // the boxes stay
+  testing::saveShot(*panel, QStringLiteral("campanha"), QSize(560, 250));
 
   recorded.messages.clear();
   generate(QByteArray(), QStringLiteral("VERAO 2027"), {1});  // the same file, the same name

@@ -59,6 +59,7 @@ EmailPage::EmailPage(SettingsEditors& editors, MailSender& mail, OfficeDialogs d
           &SettingsEditors::cbPausaCampanhaClick);
   for (QCheckBox* b : {cbSendMail_, cbFimCampanha_, cbInicioCampanha_, cbPausaCampanha_})
     optionsLayout->addWidget(b);
+  optionsLayout->addStretch();
 
   auto* account = new QGroupBox(QStringLiteral("Conta SMTP"));
   auto* grid = new QGridLayout(account);

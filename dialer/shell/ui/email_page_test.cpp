@@ -90,6 +90,7 @@ TEST_F(EmailPageTest, EditorsAndBoxesStoreTheirValues) {
   }
   EXPECT_EQ(general.SendTo, "ops@loja.com");
   EXPECT_EQ(general.PortaSmtp, 58);  // "58x" keeps the last number it passed through
+  testing::saveShot(*page, QStringLiteral("email"));
 
   const struct {
     const char* box;

@@ -1,6 +1,6 @@
 #include "dialer/shell/ui/office_pages.h"
 
-#include "dialer/line/channel_audio_portaudio.h"
+#include "dialer/line/audio/channel_audio_portaudio.h"
 #include "dialer/shell/dialer_app.h"
 #include "dialer/shell/ui/campaign_panel.h"
 #include "dialer/shell/ui/email_page.h"

@@ -9,10 +9,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
-#include <chrono>
 #include <functional>
-#include <thread>
 
+#include "common/qt_scheduler.h"
 #include "dialer/shell/ui/office_message.h"
 
 namespace doruzudo::testing {
@@ -66,13 +65,16 @@ inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
   QApplication::sendEvent(widget, &release);
 }
 
-// Runs the event loop until `done` holds, at most 20 s.
+// Runs the event loop until `done` holds, at most 20 s. A 10 ms pulse wakes
+// the loop while it waits for a worker's news.
 inline bool pumpUntil(const std::function<bool()>& done) {
+  QtScheduler wall;
+  const auto pulse = wall.createTimer(QStringLiteral("pump"), 10, [] {});
+  pulse->start();
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < 20000) {
-    QApplication::processEvents();
-    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return done();
 }
@@ -82,6 +84,17 @@ W* child(QWidget& page, const QString& name) {
   W* w = page.findChild<W*>(name);
   EXPECT_TRUE(w) << name.toStdString();
   return w;
+}
+
+// With DORUZUDO_SHOTS set to a folder, saves what `page` shows, at the size
+// of its tab in the window or `size`, as <folder>/<name>.png (to look at it).
+inline void saveShot(QWidget& page, const QString& name, QSize size = QSize(1034, 690)) {
+  const QString folder = qEnvironmentVariable("DORUZUDO_SHOTS");
+  if (folder.isEmpty()) return;
+  page.resize(size);
+  page.show();
+  QApplication::processEvents();
+  page.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // The controls (labels aside) that have an object name but no accessible name.

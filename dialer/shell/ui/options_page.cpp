@@ -278,6 +278,9 @@ QWidget* OptionsPage::hotKeyGroup() {
   auto* layout = new QGridLayout(group);
   HotKey1_ =
       named(new QKeySequenceEdit, QStringLiteral("HotKey1"), QStringLiteral("Teclas de Atalho"));
+  if (auto* field = HotKey1_->findChild<QLineEdit*>()) {
+    field->setPlaceholderText(QStringLiteral("Pressione as teclas"));
+  }
   connect(HotKey1_, &QKeySequenceEdit::editingFinished, this, [this] { hotKeyEdited(); });
   layout->addWidget(caption(QStringLiteral("Teclas de Atalho"), HotKey1_), 0, 0);
   layout->addWidget(HotKey1_, 0, 1);

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "dialer/line/espeak_voice_choice.h"
+#include "dialer/line/speech/espeak_voice_choice.h"
 #include "dialer/shell/settings_editors.h"
 #include "dialer/shell/ui/office_message.h"
 

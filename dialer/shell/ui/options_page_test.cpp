@@ -81,6 +81,7 @@ TEST_F(OptionsPageTest, TypedTextsAreStoredAsShownAndApplied) {
   EXPECT_EQ(general.HoraWindows[0].start, QTime(8, 30, 0));
   EXPECT_EQ(general.HoraWindows[0].end, QTime(12, 0, 59));
   EXPECT_EQ(general.HoraWindows[3].start, QTime(0, 0));  // half typed: the last good time stays
+  testing::saveShot(*page, QStringLiteral("opcoes"));
 }
 
 TEST_F(OptionsPageTest, FoldersCountWhenTypingEndsOrTheDialogChooses) {

@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +43,10 @@ ReportsPage::ReportsPage(DatabaseConnection& database, Scheduler& scheduler, Off
   setAccessibleName(QStringLiteral("Relatórios"));
   preview_ = [this](const ReportData& data, const QDateTime& issued) {
     QPrinter printer(QPrinter::HighResolution);
-    auto dialog = makeReportPreview(data, printer, issued.date(), issued.time(), this);
+    auto dialog = makeReportPreview(
+        data, printer, issued.date(), issued.time(), this, [this](const Status& why) {
+          tell(QStringLiteral("Não foi possível imprimir o relatório."), why.message());
+        });
     dialog->exec();
   };
 
@@ -78,6 +82,8 @@ ReportsPage::ReportsPage(DatabaseConnection& database, Scheduler& scheduler, Off
   DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1_->verticalHeader()->setVisible(false);
   DBGrid1_->setMinimumHeight(240);
+  DBGrid1_->setMinimumWidth(241 + 75 + 2 * DBGrid1_->frameWidth() +
+                            DBGrid1_->verticalScrollBar()->sizeHint().width());
   auto* gridLabel = new QLabel(QStringLiteral("Selecione a Campanha"));
   gridLabel->setBuddy(DBGrid1_);
   layout->addWidget(gridLabel, 2, 0, 1, 3);

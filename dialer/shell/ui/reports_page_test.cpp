@@ -94,6 +94,7 @@ TEST_F(ReportsPageTest, SearchFindsThePeriodBothEndsIncludedAndAReconnectionEmpt
   EXPECT_EQ(gridNames(),
             (QStringList{"PRIMEIRO 01/03/2026", "MEIO 15/03/2026", "ULTIMO 31/03/2026"}));
   EXPECT_EQ(page->currentCampaign(), "PRIMEIRO");
+  testing::saveShot(*page, QStringLiteral("relatorios"));
   auto* grid = child<QTableWidget>(*page, "DBGrid1");
   EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Data");
   EXPECT_EQ(grid->columnWidth(0), 241);

@@ -7,7 +7,8 @@ namespace doruzudo {
 
 std::unique_ptr<QPrintPreviewDialog> makeReportPreview(const ReportData& data, QPrinter& printer,
                                                        const QDate& issuedDate,
-                                                       const QTime& issuedTime, QWidget* parent) {
+                                                       const QTime& issuedTime, QWidget* parent,
+                                                       std::function<void(const Status&)> failed) {
   setReportPageLayout(printer);
   printer.setDocName(data.kind == ReportKind::General
                          ? QStringLiteral("Relatório de Campanha")
@@ -16,8 +17,9 @@ std::unique_ptr<QPrintPreviewDialog> makeReportPreview(const ReportData& data, Q
   dialog->setObjectName(QStringLiteral("ReportPreview"));
   dialog->setWindowTitle(QStringLiteral("Relatório da campanha: ") + data.campaign);
   QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
-                   [data, issuedDate, issuedTime](QPrinter* target) {
-                     renderReport(data, *target, issuedDate, issuedTime);
+                   [data, issuedDate, issuedTime, failed](QPrinter* target) {
+                     Status drawn = renderReport(data, *target, issuedDate, issuedTime);
+                     if (!drawn && failed) failed(drawn);
                    });
   return dialog;
 }

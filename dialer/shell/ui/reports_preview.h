@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <functional>
 #include <memory>
 
 #include "dialer/campaigns/report_pdf.h"
@@ -18,10 +19,11 @@ class QWidget;
 namespace doruzudo {
 
 // A preview dialog (not yet shown) that draws `data` with the summary's issue
-// moment `issuedDate`/`issuedTime` whenever it paints, on Letter paper.
+// moment `issuedDate`/`issuedTime` whenever it paints (the preview, a print),
+// on Letter paper; `failed` hears why a printer could not be painted.
 // `printer` must outlive the dialog.
-std::unique_ptr<QPrintPreviewDialog> makeReportPreview(const ReportData& data, QPrinter& printer,
-                                                       const QDate& issuedDate,
-                                                       const QTime& issuedTime, QWidget* parent);
+std::unique_ptr<QPrintPreviewDialog> makeReportPreview(
+    const ReportData& data, QPrinter& printer, const QDate& issuedDate, const QTime& issuedTime,
+    QWidget* parent, std::function<void(const Status& why)> failed = {});
 
 }  // namespace doruzudo
