@@ -213,6 +213,12 @@ class CallDatabase {
   Status insertNumbers(const QStringList& numbers, const QString& campaign, int64_t campaignId,
                        const std::function<void(qsizetype done)>& progress = {},
                        qsizetype progressEvery = 10000);
+  // Removes up to `limit` of the campaign's numbers from telefones (one
+  // statement); returns how many went.
+  Result<int> deleteNumbers(const QString& campaign, int limit);
+  // Undoes a generation in one transaction: the campaign's numbers, its result
+  // table and its campanhas row.
+  Status removeCampaign(const QString& name);
   // Campaigns generated from `from` to `to`, both included, by código.
   Result<std::vector<CampaignRow>> searchCampaigns(const QDate& from, const QDate& to);
 

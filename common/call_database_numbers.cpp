@@ -253,6 +253,31 @@ Status CallDatabase::insertNumbers(const QStringList& numbers, const QString& ca
   return Status::Ok();
 }
 
+Result<int> CallDatabase::deleteNumbers(const QString& campaign, int limit) {
+  auto st = statement(R"(DELETE FROM telefones WHERE "código" IN )"
+                      R"((SELECT "código" FROM telefones WHERE Campanha=?1 LIMIT ?2))");
+  if (!st) return st.status();
+  (*st)->bind(1, campaign).bind(2, limit);
+  if (Status s = stepAll(**st); !s) return s;
+  return db_->changes();
+}
+
+Status CallDatabase::removeCampaign(const QString& name) {
+  auto drop = resultTableSql("DROP TABLE IF EXISTS ", name, ";");
+  if (!drop) return drop.status();
+  return inTransaction([&]() -> Status {
+    auto numbers = statement("DELETE FROM telefones WHERE Campanha=?1");
+    if (!numbers) return numbers.status();
+    (*numbers)->bind(1, name);
+    if (Status s = stepAll(**numbers); !s) return s;
+    if (Status s = db_->exec(drop->constData()); !s) return s;
+    auto row = statement("DELETE FROM campanhas WHERE campanha=?1");
+    if (!row) return row.status();
+    (*row)->bind(1, name);
+    return stepAll(**row);
+  });
+}
+
 Result<std::vector<CampaignRow>> CallDatabase::searchCampaigns(const QDate& from, const QDate& to) {
   auto st = statement(R"(SELECT "código",campanha,data_campanha FROM campanhas )"
                       R"(WHERE data_campanha BETWEEN ?1 AND ?2 ORDER BY "código")");

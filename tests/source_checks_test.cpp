@@ -124,9 +124,11 @@ QStringList layeringFaults(const QString& relative, const QByteArray& text) {
           allowed = allowed || path.startsWith(QLatin1String(folder));
         }
         allowed = allowed || (isTestSupport(relative) && path.startsWith(QLatin1String("tests/")));
-        // A lower folder never reaches into one nested under it.
+        // A lower folder never reaches into one nested under it (a benchmark
+        // of the window's pages is no lower folder).
         if (allowed && path.startsWith(QLatin1String("dialer/shell/ui/")) &&
-            !relative.startsWith(QLatin1String("dialer/shell/ui/"))) {
+            !relative.startsWith(QLatin1String("dialer/shell/ui/")) &&
+            !relative.startsWith(QLatin1String("bench/"))) {
           allowed = false;
         }
       }

@@ -55,13 +55,19 @@ const QString kRefusal = QStringLiteral("refused");
 
 }  // namespace
 
-CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, const QDate& today) {
+std::optional<CampaignOutcome> checkRequest(const CampaignRequest& request) {
   if (request.file.isEmpty()) return refused(msg::kNoFile);
   if (request.name.isEmpty()) return refused(msg::kNoName);
   const QString name = campaignName(request.name);
   if (std::none_of(request.channels.begin(), request.channels.end(), [](bool b) { return b; })) {
     return refused(msg::kNoChannel, name);
   }
+  return std::nullopt;
+}
+
+CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, const QDate& today) {
+  if (auto refusal = checkRequest(request)) return *refusal;
+  const QString name = campaignName(request.name);
   QFile file(request.file);
   if (!file.open(QIODevice::ReadOnly)) {
     return failed(msg::kUnreadableFile + request.file + QStringLiteral(" (") + file.errorString() +
@@ -80,9 +86,12 @@ CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, cons
 
   CampaignOutcome outcome;
   outcome.name = name;
-  Status s = database_->inTransaction([&] { return write(name, numbers, today, outcome); });
+  Status s = chunk_ > 0
+                 ? writeInSteps(name, numbers, today, outcome)
+                 : database_->inTransaction([&] { return write(name, numbers, today, outcome); });
   if (!s) {
-    if (outcome.kind == CampaignOutcome::Kind::Refused) return outcome;
+    // A refusal, a cancel or a failure that says what it left has its message.
+    if (!outcome.message.isEmpty()) return outcome;
     return failed(msg::kFailed + s.message(), name);
   }
   for (int channel = 1; channel <= kChannelCount; ++channel) {
@@ -96,8 +105,8 @@ CampaignOutcome CampaignGenerator::generate(const CampaignRequest& request, cons
   return outcome;
 }
 
-Status CampaignGenerator::write(const QString& name, const QStringList& numbers, const QDate& today,
-                                CampaignOutcome& outcome) {
+Status CampaignGenerator::register_(const QString& name, const QDate& today,
+                                    CampaignOutcome& outcome) {
   auto exists = database_->campaignExists(name);
   if (!exists) return exists.status();
   if (*exists) {
@@ -108,12 +117,57 @@ Status CampaignGenerator::write(const QString& name, const QStringList& numbers,
   auto id = database_->insertCampaign(name, today);
   if (!id) return id.status();
   outcome.id = *id;
-  if (Status s = database_->createResultTable(name); !s) return s;
+  return database_->createResultTable(name);
+}
+
+Status CampaignGenerator::write(const QString& name, const QStringList& numbers, const QDate& today,
+                                CampaignOutcome& outcome) {
+  if (Status s = register_(name, today, outcome); !s) return s;
   const qsizetype total = numbers.size();
   auto progress = [&](qsizetype done) {
     if (progress_) progress_(done, total);
   };
-  return database_->insertNumbers(numbers, name, *id, progress);
+  return database_->insertNumbers(numbers, name, outcome.id, progress);
+}
+
+Status CampaignGenerator::writeInSteps(const QString& name, const QStringList& numbers,
+                                       const QDate& today, CampaignOutcome& outcome) {
+  Status s = database_->inTransaction([&] { return register_(name, today, outcome); });
+  if (!s) return s;  // rolled back: nothing written
+  const qsizetype total = numbers.size();
+  qsizetype done = 0;
+  while (done < total) {
+    const QStringList chunk = numbers.mid(done, chunk_);
+    s = database_->inTransaction([&] { return database_->insertNumbers(chunk, name, outcome.id); });
+    if (!s) break;
+    done += chunk.size();
+    if (progress_) progress_(done, total);
+    if (step_ && !step_(done, total)) {
+      outcome.kind = CampaignOutcome::Kind::Cancelled;
+      outcome.message = msg::kCancelled;
+      s = Status::Error(msg::kCancelled);
+      break;
+    }
+  }
+  if (s) return s;
+  if (Status undone = undo(name, done); !undone) {
+    outcome.kind = CampaignOutcome::Kind::Failed;
+    outcome.message = msg::kFailed + s.message() + msg::kNotUndone + name + QStringLiteral(" (") +
+                      undone.message() + QLatin1Char(')');
+    return Status::Error(outcome.message);
+  }
+  return s;
+}
+
+Status CampaignGenerator::undo(const QString& name, qsizetype written) {
+  for (qsizetype left = written; left > 0;) {
+    auto removed = database_->deleteNumbers(name, static_cast<int>(chunk_));
+    if (!removed) return removed.status();
+    if (*removed == 0) break;
+    left -= *removed;
+    if (step_) step_(std::max<qsizetype>(left, 0), written);
+  }
+  return database_->removeCampaign(name);
 }
 
 }  // namespace doruzudo

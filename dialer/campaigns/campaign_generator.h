@@ -9,7 +9,13 @@
 // free. A name once generated is refused for ever, as are names that cannot
 // be a table (the fixed tables telefones, campanhas, registro).
 //
-// Threads: main thread (it uses the dialer's database connection).
+// In steps (setSteps), for a generation beside a running dialer: the campaign
+// row and its result table are written first, then the numbers a chunk per
+// transaction, so that the dialer's own writes get their turn between two
+// chunks; a failure or a cancel then removes what was written, and the name
+// is taken only while the generation runs.
+//
+// Threads: the thread of the database connection it is given.
 #pragma once
 
 #include <QDate>
@@ -17,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "common/call_database.h"
 #include "common/channel_settings.h"
@@ -39,6 +46,10 @@ inline const QString kFailed =
 inline const QString kDone = QStringLiteral("Nova campanha gerada com sucesso.");
 inline const QString kNoNumber =
     QStringLiteral("O arquivo não tem nenhum número válido; nenhuma campanha foi gerada.");
+inline const QString kCancelled =
+    QStringLiteral("A geração da campanha foi cancelada; nada foi gravado.");
+inline const QString kNotUndone =
+    QStringLiteral(" O que foi gravado não pôde ser removido; a campanha ficou incompleta: ");
 }  // namespace campaign_messages
 
 struct CampaignRequest {
@@ -48,7 +59,7 @@ struct CampaignRequest {
 };
 
 struct CampaignOutcome {
-  enum class Kind { Generated, Refused, Failed };
+  enum class Kind { Generated, Refused, Failed, Cancelled };
   Kind kind = Kind::Failed;
   QString message;  // the message box text
   QString name;     // the final name (spaces replaced), once known
@@ -58,6 +69,11 @@ struct CampaignOutcome {
   qsizetype tooLong = 0;        // lines left out: over kMaxNumberDigits digits
   bool ok() const { return kind == Kind::Generated; }
 };
+
+// Steps 1 to 4 of the generation, which need neither the file's content nor
+// the database: the refusal for a request without file, name or channel, or
+// nullopt. The name of a refusal is the final name once known.
+std::optional<CampaignOutcome> checkRequest(const CampaignRequest& request);
 
 class CampaignGenerator {
  public:
@@ -71,16 +87,32 @@ class CampaignGenerator {
   CampaignGenerator(CallDatabase* database, AssignChannel assign, Progress progress = {})
       : database_(database), assign_(std::move(assign)), progress_(std::move(progress)) {}
 
+  // Between two chunks of the stepped mode: the numbers written so far of
+  // `total` (a removal after a failure counts down); false cancels.
+  using Step = std::function<bool(qsizetype done, qsizetype total)>;
+
+  // Writes in transactions of `chunk` numbers, calling `step` after each.
+  void setSteps(qsizetype chunk, Step step) {
+    chunk_ = chunk;
+    step_ = std::move(step);
+  }
+
   // Button25Click. `today` is the campaign's date.
   CampaignOutcome generate(const CampaignRequest& request, const QDate& today);
 
  private:
   Status write(const QString& name, const QStringList& numbers, const QDate& today,
                CampaignOutcome& outcome);
+  Status register_(const QString& name, const QDate& today, CampaignOutcome& outcome);
+  Status writeInSteps(const QString& name, const QStringList& numbers, const QDate& today,
+                      CampaignOutcome& outcome);
+  Status undo(const QString& name, qsizetype written);
 
   CallDatabase* database_;
   AssignChannel assign_;
   Progress progress_;
+  qsizetype chunk_ = 0;  // 0: one transaction
+  Step step_;
 };
 
 }  // namespace doruzudo

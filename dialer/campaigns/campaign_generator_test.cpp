@@ -81,6 +81,7 @@ class CampaignGeneratorTest : public ::testing::Test {
         db.get(),
         [this](int channel, const QString& name) { assigned << qMakePair(channel, name); },
         [this](qsizetype done, qsizetype total) { progress << qMakePair(done, total); });
+    if (chunk > 0) generator.setSteps(chunk, step);
     return generator.generate(r, QDate(2026, 3, 25));
   }
 
@@ -101,6 +102,8 @@ class CampaignGeneratorTest : public ::testing::Test {
   std::shared_ptr<CallDatabase> db = *CallDatabase::open(dir.path());
   QList<QPair<int, QString>> assigned;
   QList<QPair<qsizetype, qsizetype>> progress;
+  qsizetype chunk = 0;
+  CampaignGenerator::Step step;
 };
 
 TEST_F(CampaignGeneratorTest, LoadsEveryLineInOrderAndAssignsTheChosenChannels) {
@@ -213,6 +216,50 @@ TEST_F(CampaignGeneratorTest, AFailureHalfWayWritesNothingAndLeavesTheNameFree) 
   ASSERT_TRUE(db->connection().exec("DROP TRIGGER full").ok());
   EXPECT_TRUE(generate(request("1\n2\n3\n4\n", QStringLiteral("LOTE"))).ok());
   EXPECT_EQ(db->numbersOf(QStringLiteral("LOTE"))->size(), 4u);
+}
+
+TEST_F(CampaignGeneratorTest, InStepsAnotherConnectionWritesBetweenChunks) {
+  // The dialer's own connection, which must get the write lock between chunks.
+  auto dialer = *CallDatabase::open(dir.path());
+  ASSERT_TRUE(dialer->insertCampaign(QStringLiteral("OUTRA"), QDate(2026, 3, 1)).ok());
+  chunk = 2;
+  QList<QPair<qsizetype, qsizetype>> steps;
+  step = [&](qsizetype done, qsizetype total) {
+    steps << qMakePair(done, total);
+    EXPECT_TRUE(dialer->insertNumber(QStringLiteral("9%1").arg(done), "OUTRA", 1).ok());
+    return true;
+  };
+  const auto outcome = generate(request("1\n2\n3\n4\n5\n", QStringLiteral("LOTE"), {2}));
+  ASSERT_TRUE(outcome.ok()) << outcome.message.toStdString();
+  EXPECT_EQ(steps, (QList<QPair<qsizetype, qsizetype>>{{2, 5}, {4, 5}, {5, 5}}));
+  QStringList numbers;
+  const auto rows = db->numbersOf(QStringLiteral("LOTE"));
+  for (const auto& r : *rows) numbers << r.telefone;
+  EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(dialer->numbersOf(QStringLiteral("OUTRA"))->size(), 3u);
+  EXPECT_EQ(assigned, (QList<QPair<int, QString>>{{2, "LOTE"}}));
+}
+
+TEST_F(CampaignGeneratorTest, InStepsAFailureOrACancelRemovesWhatWasWritten) {
+  chunk = 2;
+  ASSERT_TRUE(db->connection()
+                  .exec("CREATE TRIGGER full BEFORE INSERT ON telefones WHEN NEW.Telefone='5' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                  .ok());
+  const auto failed = generate(request("1\n2\n3\n4\n5\n6\n", QStringLiteral("LOTE")));
+  EXPECT_EQ(failed.kind, CampaignOutcome::Kind::Failed);
+  EXPECT_TRUE(failed.message.contains(QStringLiteral("disk full"))) << failed.message.toStdString();
+  expectNothingWritten();
+  ASSERT_TRUE(db->connection().exec("DROP TRIGGER full").ok());
+
+  step = [](qsizetype done, qsizetype) { return done < 4; };  // "Cancelar" after two chunks
+  const auto cancelled = generate(request("1\n2\n3\n4\n5\n6\n", QStringLiteral("LOTE")));
+  EXPECT_EQ(cancelled.kind, CampaignOutcome::Kind::Cancelled);
+  EXPECT_EQ(cancelled.message, msg::kCancelled);
+  expectNothingWritten();
+
+  step = {};
+  EXPECT_TRUE(generate(request("1\n2\n3\n", QStringLiteral("LOTE"))).ok());  // the name is free
 }
 
 TEST_F(CampaignGeneratorTest, NoConnectionFails) {

@@ -22,6 +22,7 @@ void DatabaseConnection::connect(const QString& folder, Done done) {
     return;
   }
   database_.reset();  // closes the file; every statement sender sees no connection
+  for (const auto& closed : reconnectObservers_) closed();
   if (pending_) scheduler_.cancel(pending_);
   pending_ = scheduler_.callLater(
       kReconnectWaitMs,

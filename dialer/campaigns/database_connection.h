@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/call_database.h"
 #include "common/event_log.h"
@@ -54,6 +55,13 @@ class DatabaseConnection {
   // refreshes the count.
   void startUp(const QString& folder);
 
+  // `closed` runs each time a reconnection closes the open connection (a
+  // folder change), before the new one opens: what was read from the old
+  // file is stale then.
+  void addReconnectObserver(std::function<void()> closed) {
+    reconnectObservers_.push_back(std::move(closed));
+  }
+
   bool connected() const { return database_ != nullptr; }
   std::shared_ptr<CallDatabase> database() const { return database_; }
 
@@ -83,6 +91,7 @@ class DatabaseConnection {
   bool failureSaid_ = false;      // the failure to connect to folder_ was logged
   std::unique_ptr<Timer> tRetry_;
   Caption caption_;
+  std::vector<std::function<void()>> reconnectObservers_;
   std::unique_ptr<Timer> tMensagens_;
 };
 

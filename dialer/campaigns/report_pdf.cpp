@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace doruzudo {
 
@@ -32,29 +33,41 @@ QPointF PainterCanvas::toDevice(const QPointF& mm) const {
 
 void PainterCanvas::drawText(const QRectF& box, int flags, const QString& text,
                              const ReportFont& font) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPointSizeF(font.points);
-  f.setBold(font.bold);
-  f.setItalic(font.italic);
-  painter_.setFont(f);
-  painter_.setPen(Qt::black);
-  painter_.save();
-  painter_.setClipRect(toDevice(box));
-  painter_.drawText(toDevice(box), flags, text);
-  painter_.restore();
+  if (text.isEmpty()) return;
+  // A report draws a few fonts a hundred thousand times: each is made once
+  // and set only when it changes.
+  if (!currentFont_ || !(*currentFont_ == font)) {
+    auto cached =
+        std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) { return f.first == font; });
+    if (cached == fonts_.end()) {
+      QFont f(QStringLiteral("Arial"));
+      f.setPointSizeF(font.points);
+      f.setBold(font.bold);
+      f.setItalic(font.italic);
+      cached = fonts_.insert(fonts_.end(), {font, f});
+    }
+    painter_.setFont(cached->second);
+    painter_.setPen(Qt::black);
+    currentFont_ = font;
+  }
+  // Without Qt::TextDontClip a text that does not fit is clipped to its box.
+  painter_.drawText(toDevice(box), flags & ~Qt::TextDontClip, text);
 }
 
 void PainterCanvas::drawLine(const QPointF& from, const QPointF& to) {
   painter_.setPen(QPen(Qt::black, 0.2 * unitsPerMm_));
   painter_.drawLine(toDevice(from), toDevice(to));
+  currentFont_.reset();  // the text pen goes back before the next text
 }
 
 void PainterCanvas::fillRect(const QRectF& box, const QColor& color) {
+  if (color == Qt::white) return;  // the paper is white already: half the bands cost nothing
   painter_.fillRect(toDevice(box), color);
 }
 
 void PainterCanvas::newPage() {
   if (newPage_) newPage_();
+  currentFont_.reset();  // a new page may start with a fresh painter state
 }
 
 Result<ReportData> readReport(CallDatabase& db, const QString& campaign, ReportKind kind) {

@@ -5,9 +5,13 @@
 // Needs a QGuiApplication (fonts). Threads: main thread only.
 #pragma once
 
+#include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/call_database.h"
 #include "dialer/campaigns/report_layout.h"
@@ -23,7 +27,8 @@ class PainterCanvas final : public ReportCanvas {
   // setReportPageLayout(); the painter's origin is the printable area's corner.
   PainterCanvas(QPainter& painter, QPagedPaintDevice& device);
   // Any device (an image for a thumbnail): the printable area's size in mm,
-  // the device units per mm, and what starts a new page.
+  // the device units per mm, and what starts a new page. The device is taken
+  // to be white paper: white bands and empty texts draw nothing.
   PainterCanvas(QPainter& painter, QSizeF pageMm, double unitsPerMm, std::function<void()> newPage);
 
   QSizeF pageSize() const override { return pageMm_; }
@@ -37,6 +42,8 @@ class PainterCanvas final : public ReportCanvas {
   QPointF toDevice(const QPointF& mm) const;
 
   QPainter& painter_;
+  std::vector<std::pair<ReportFont, QFont>> fonts_;  // made so far
+  std::optional<ReportFont> currentFont_;            // set on the painter, with the text pen
   std::function<void()> newPage_;
   QSizeF pageMm_;
   double unitsPerMm_;

@@ -101,6 +101,12 @@ ChannelAudioCore& DialerApp::channelAudio(int n) {
   return audio_->channel(n);
 }
 
+std::array<EspeakVoice*, kChannelCount> DialerApp::voices() {
+  std::array<EspeakVoice*, kChannelCount> list{};
+  for (int n = 0; n < kChannelCount; ++n) list[n] = voices_[n].get();
+  return list;
+}
+
 ChannelAudioSim* DialerApp::simulatedAudio(int n) {
   return audio_ ? audio_->simulated(n) : nullptr;
 }

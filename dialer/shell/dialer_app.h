@@ -35,7 +35,7 @@ class ChannelAudioSim;
 class Engine;
 class EspeakVoice;
 class LinePortSim;
-class MailPort;
+class MailSender;
 class VoiceLineAudio;
 namespace sim {
 class VirtualExchange;
@@ -83,7 +83,13 @@ class DialerApp {
   // Paused, or a pause kept for the start of the lines.
   bool dialingPaused() const;
 
+  Scheduler& scheduler() { return scheduler_; }
+  SettingsStore& store() { return store_; }
   EventLog& log() { return log_; }
+  // The e-mail notices and the test message of the page "E-mail".
+  MailSender& mail() { return *mail_; }
+  // The channels' speech voices, channel 1 first.
+  std::array<EspeakVoice*, kChannelCount> voices();
   DialerCore& core() { return *core_; }
   DatabaseConnection& database() { return database_; }
   LinePort& linePort() { return *linePort_; }
@@ -117,7 +123,7 @@ class DialerApp {
   std::unique_ptr<ChannelAudioSet> audio_;
   std::array<std::unique_ptr<VoiceLineAudio>, kChannelCount> voiceLines_;
   std::array<std::unique_ptr<EspeakVoice>, kChannelCount> voices_;
-  std::unique_ptr<MailPort> mail_;
+  std::unique_ptr<MailSender> mail_;
   std::unique_ptr<CallRecorder> recorder_;
   std::unique_ptr<sim::VirtualExchange> exchange_;
   std::unique_ptr<HardwareStart> hardware_;

@@ -280,7 +280,9 @@ void SettingsEditors::edPathBDChange(const QString& folder) {
 }
 
 void SettingsEditors::edPathArquivosChange(const QString& folder) {
-  write(QStringLiteral("PathGravacoes"), folder + QLatin1Char('/'));
+  // The folder separator is added only when missing ("/srv/gravacoes/" stays).
+  write(QStringLiteral("PathGravacoes"),
+        folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
   const QString stored = store_.openKey(key())->readString(QStringLiteral("PathGravacoes"));
   generalEditors_.edPathArquivos = stored;
   general_.PathGravacoes = stored;
@@ -358,6 +360,70 @@ void SettingsEditors::edPortaSMTPChange(const QString& text) {
   generalEditors_.edPortaSMTP = text;
   write(QStringLiteral("PortaSMTP"), text);
   if (const auto port = parseInt(text)) general_.PortaSmtp = *port;
+}
+
+void SettingsEditors::edCertSMTPChange(const QString& path) {
+  generalEditors_.edCertSMTP = path;
+  write(QStringLiteral("CertSMTP"), path);
+}
+
+void SettingsEditors::cbSendMailClick(bool checked) {
+  generalEditors_.cbSendMail = checked;
+  write(QStringLiteral("SendMail"), boolText(checked));
+  general_.Sendmail = checked;
+}
+
+void SettingsEditors::cbFimCampanhaClick(bool checked) {
+  generalEditors_.cbFimCampanha = checked;
+  write(QStringLiteral("FimCampanha"), boolText(checked));
+  general_.FimCampanha = checked;
+}
+
+void SettingsEditors::cbInicioCampanhaClick(bool checked) {
+  generalEditors_.cbInicioCampanha = checked;
+  write(QStringLiteral("CampanhaInicioManual"), boolText(checked));
+  general_.CampanhaInicioManual = checked;
+}
+
+void SettingsEditors::cbPausaCampanhaClick(bool checked) {
+  generalEditors_.cbPausaCampanha = checked;
+  write(QStringLiteral("CampanhaPausaManual"), boolText(checked));
+  general_.CampanhaPausaManual = checked;
+}
+
+void SettingsEditors::cbAutenticaSeguroClick(bool checked) {
+  generalEditors_.cbAutenticaSeguro = checked;
+  write(QStringLiteral("AuthSeguro"), boolText(checked));
+  general_.AuthSeguro = checked;
+}
+
+bool SettingsEditors::rgTipoArquivoClick(int index) {
+  GeneralEditors& g = generalEditors_;
+  g.rgTipoArquivo = index;
+  const bool refused = index == 1 && g.cbSampleRate == 3;
+  if (refused) g.cbSampleRate = 0;
+  write(QStringLiteral("TipoArquivo"), index);
+  if (refused) {
+    write(QStringLiteral("SampleRate"), kSampleRates[0]);
+    write(QStringLiteral("idSampleRate"), 0);
+  }
+  return refused;
+}
+
+bool SettingsEditors::cbSampleRateChange(int index) {
+  if (index < 0 || index >= static_cast<int>(kSampleRates.size())) return false;
+  GeneralEditors& g = generalEditors_;
+  const bool refused = g.rgTipoArquivo == 1 && index == 3;
+  if (refused) index = 0;
+  g.cbSampleRate = index;
+  write(QStringLiteral("SampleRate"), kSampleRates[index]);
+  write(QStringLiteral("idSampleRate"), index);
+  return refused;
+}
+
+void SettingsEditors::HotKey1Change(int code) {
+  generalEditors_.HotKey = code;
+  write(QStringLiteral("HotKey"), code);
 }
 
 }  // namespace doruzudo

@@ -51,11 +51,17 @@ struct GeneralEditors {
   bool cbIniciaWindows = false, cbTipoInicio = false;
   std::array<QString, 4> edHoraIni, edHoraFim;
   QString edSendTo, edUserSMTP, edSenhaSMTP, edServerSMTP, edPortaSMTP;
+  QString edCertSMTP;  // the office server's own certificate (PEM file), CertSMTP
   bool cbAutenticaSeguro = false, cbSendMail = false, cbFimCampanha = false;
   bool cbInicioCampanha = false, cbPausaCampanha = false;
   int rgTipoArquivo = 0, cbSampleRate = 0;
   int HotKey = 0;
 };
+
+// The recording rates of the rate editor, by item index ("8000Hz" .. "44100Hz").
+inline constexpr std::array<int, 4> kSampleRates{8000, 11025, 22050, 44100};
+inline const QString kMp3RateRefused =
+    QStringLiteral("No formato mp3 não é suportada a amostragem de 44100hz.");
 
 // The action words of the after-message list, by item index.
 QString actionWord(int index, int channel);
@@ -118,6 +124,21 @@ class SettingsEditors {
   void edSenhaSMTPChange(const QString& text);
   void edServerSMTPChange(const QString& text);
   void edPortaSMTPChange(const QString& text);
+  void edCertSMTPChange(const QString& path);
+  void cbSendMailClick(bool checked);
+  void cbFimCampanhaClick(bool checked);
+  void cbInicioCampanhaClick(bool checked);
+  void cbPausaCampanhaClick(bool checked);
+  void cbAutenticaSeguroClick(bool checked);
+
+  // The recording format, used from the next start. MP3 is not offered at
+  // 44100 Hz: when a change makes that combination the rate editor goes to
+  // index 0 ("8000Hz"), both editors store what they then show, and the
+  // handler returns true so that the page shows kMp3RateRefused.
+  bool rgTipoArquivoClick(int index);
+  bool cbSampleRateChange(int index);
+  // The global hot key's shortcut code, used from the next start.
+  void HotKey1Change(int code);
 
   // Writes the masked editor's text plus ":00" (mode 0) or ":59" (mode 1)
   // under `name`; other modes write nothing. False when the write failed.

@@ -103,6 +103,75 @@ TEST_F(SettingsEditorsTest, TransferWindowsKeepTheirLastGoodTime) {
   EXPECT_EQ(editors.general().lbEmpresa, "QUORIX LTDA");
 }
 
+TEST_F(SettingsEditorsTest, Mp3At44100IsRefusedAndBothEditorsStoreWhatTheyShow) {
+  struct Case {
+    const char* action;
+    int type, rate;  // editors before
+    bool typeClick;  // the type editor (else the rate editor) changes
+    int index;
+    bool refused;
+    int shownRate, storedRate;
+  } cases[] = {
+      {"MP3 chosen at 44100", 0, 3, true, 1, true, 0, 8000},
+      {"MP3 chosen at 22050", 0, 2, true, 1, false, 2, -1},
+      {"44100 chosen with MP3", 1, 1, false, 3, true, 0, 8000},
+      {"44100 chosen with Wave", 0, 1, false, 3, false, 3, 44100},
+      {"11025 chosen with MP3", 1, 0, false, 1, false, 1, 11025},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    editors.general().rgTipoArquivo = c.type;
+    editors.general().cbSampleRate = c.rate;
+    if (store->openKey(SettingsStore::kConfigKey)) {
+      key().deleteValue("SampleRate");
+      key().deleteValue("TipoArquivo");
+    }
+    const bool refused =
+        c.typeClick ? editors.rgTipoArquivoClick(c.index) : editors.cbSampleRateChange(c.index);
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(editors.general().cbSampleRate, c.shownRate);
+    if (c.typeClick) {
+      EXPECT_EQ(key().readInteger("TipoArquivo"), c.index);
+    } else {
+      EXPECT_FALSE(key().valueExists("TipoArquivo"));  // the rate editor writes only the rate
+    }
+    if (c.storedRate < 0) {
+      EXPECT_FALSE(key().valueExists("SampleRate"));
+    } else {
+      EXPECT_EQ(key().readInteger("SampleRate"), c.storedRate);
+      EXPECT_EQ(key().readInteger("idSampleRate"), c.shownRate);
+    }
+    EXPECT_EQ(general.TipoArquivo, 0);  // the recording format applies from the next start
+  }
+}
+
+TEST_F(SettingsEditorsTest, MailBoxesHotKeyAndCertificateStoreTheirValues) {
+  struct Case {
+    void (SettingsEditors::*click)(bool);
+    const char* value;
+    bool GeneralSettings::*memory;
+  } boxes[] = {
+      {&SettingsEditors::cbSendMailClick, "Sendmail", &GeneralSettings::Sendmail},
+      {&SettingsEditors::cbFimCampanhaClick, "FimCampanha", &GeneralSettings::FimCampanha},
+      {&SettingsEditors::cbInicioCampanhaClick, "CampanhaInicioManual",
+       &GeneralSettings::CampanhaInicioManual},
+      {&SettingsEditors::cbPausaCampanhaClick, "CampanhaPausaManual",
+       &GeneralSettings::CampanhaPausaManual},
+      {&SettingsEditors::cbAutenticaSeguroClick, "AuthSeguro", &GeneralSettings::AuthSeguro}};
+  for (const auto& box : boxes) {
+    for (bool on : {true, false}) {
+      (editors.*box.click)(on);
+      EXPECT_EQ(key().readString(box.value), on ? "-1" : "0") << box.value;
+      EXPECT_EQ(general.*box.memory, on) << box.value;
+    }
+  }
+  editors.HotKey1Change(0x4000 | 'K');
+  EXPECT_EQ(key().readInteger("HotKey"), 0x4000 | 'K');
+  EXPECT_EQ(general.HotKey, 0);  // registered at the next start
+  editors.edCertSMTPChange("/etc/ssl/office-smtp.pem");
+  EXPECT_EQ(key().readString("CertSMTP"), "/etc/ssl/office-smtp.pem");
+}
+
 TEST_F(SettingsEditorsTest, AFailedWriteLeavesTheValueInMemoryAsItWas) {
   editors.edRamalChange(4, "2001");
   {

@@ -207,6 +207,8 @@ void DialerCore::stepMailAndWindows() {
        [&](const QString& v) { ed.edServerSMTPChange(v); });
   fill(g.edPortaSMTP, readText(QStringLiteral("PortaSmtp")),
        [&](const QString& v) { ed.edPortaSMTPChange(v); });
+  fill(g.edCertSMTP, readText(QStringLiteral("CertSMTP")),
+       [&](const QString& v) { ed.edCertSMTPChange(v); });
   const auto port = parseInt(g.edPortaSMTP);
   if (!port) {
     throw StartupReadError(QStringLiteral("PortaSmtp"),
