@@ -6,6 +6,7 @@
 #include "common/text_forms.h"
 #include "dialer/line/hid/line_report.h"
 #include "dialer/shell/dialer_core.h"
+#include "dialer/shell/period_check.h"
 
 namespace doruzudo {
 
@@ -250,21 +251,11 @@ void DialerCore::stepPeriods() {
   // 33: the 48 period editors get the first five characters of the stored
   // values; then the full values convert in the same order until the first
   // one that does not, which and every later one stay 00:00:00.
-  struct Period {
-    bool start;
-    int k, n;
-  };
-  std::vector<Period> order;
-  for (bool start : {true, false}) {
-    for (int k = 1; k <= 3; ++k) {
-      for (int n = 1; n <= kChannelCount; ++n) order.push_back({start, k, n});
-    }
-  }
+  const std::vector<PeriodRef>& order = periodsInStartupOrder();
   try {
     std::vector<QString> stored;
-    for (const Period& p : order) {
-      const QString name = digitName(p.start ? "PerIni" : "PerFin", p.k, p.n);
-      const QString value = readText(name);
+    for (const PeriodRef& p : order) {
+      const QString value = readText(p.name());
       stored.push_back(value);
       QString& editor = p.start ? ed.channel(p.n).PerIni[p.k - 1] : ed.channel(p.n).PerFin[p.k - 1];
       fill(editor, value.left(5), [&](const QString& v) {

@@ -1,0 +1,92 @@
+#include "dialer/shell/ui/channel_controls.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <exception>
+
+namespace doruzudo {
+
+void PageContext::run(const QString& handler, const std::function<void()>& change) const {
+  try {
+    change();
+  } catch (const std::exception& e) {
+    if (error) error(handler, QString::fromUtf8(e.what()));
+  }
+}
+
+void nameControl(QWidget* control, const QString& objectName, const QString& caption, int n) {
+  control->setObjectName(objectName);
+  control->setAccessibleName(n > 0 ? QStringLiteral("%1, Canal %2").arg(caption).arg(n) : caption);
+}
+
+void setTextQuietly(QLineEdit* editor, const QString& text) {
+  if (editor->text() == text) return;
+  const QSignalBlocker quiet(editor);
+  const int caret = editor->cursorPosition();
+  editor->setText(text);
+  editor->setCursorPosition(caret);
+}
+
+namespace {
+const char* const kInvalid = "invalid";
+}
+
+void markInvalid(QWidget* editor, const QString& reason, const QString& hint) {
+  const bool invalid = !reason.isEmpty();
+  if (markedInvalid(editor) == invalid && editor->accessibleDescription() == reason) return;
+  editor->setProperty(kInvalid, invalid);
+  editor->setStyleSheet(invalid ? QStringLiteral("background-color: #ffd5d0;") : QString());
+  editor->setAccessibleDescription(reason);
+  editor->setToolTip(invalid ? (hint.isEmpty() ? reason : reason + QStringLiteral("\n\n") + hint)
+                             : hint);
+}
+
+bool markedInvalid(const QWidget* editor) {
+  return editor->property(kInvalid).toBool();
+}
+
+QString dialogFilter(const QString& pairs) {
+  const QStringList parts = pairs.split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+FileNameEditor::FileNameEditor(const QString& filter, QWidget* parent)
+    : QWidget(parent), filter_(filter), edit_(new QLineEdit(this)), button_(new QToolButton(this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  edit_->setReadOnly(true);  // a path comes from the dialog only
+  button_->setText(QStringLiteral("…"));
+  layout->addWidget(edit_, 1);
+  layout->addWidget(button_);
+  setFocusProxy(edit_);
+  connect(button_, &QToolButton::clicked, this, &FileNameEditor::browse);
+}
+
+void FileNameEditor::name(const QString& objectName, const QString& caption, int n) {
+  nameControl(edit_, objectName, caption, n);
+  nameControl(button_, objectName + QStringLiteral("Botao"),
+              QStringLiteral("Selecionar %1").arg(caption), n);
+}
+
+void FileNameEditor::setHint(const QString& hint) {
+  edit_->setToolTip(hint);
+  button_->setToolTip(hint);
+}
+
+void FileNameEditor::browse() {
+  const QString folder = path().isEmpty() ? QString() : QFileInfo(path()).absolutePath();
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, edit_->accessibleName(), folder, dialogFilter(filter_));
+  if (!chosen.isEmpty()) choose(chosen);
+}
+
+}  // namespace doruzudo
