@@ -77,6 +77,12 @@ void FileNameEditor::name(const QString& objectName, const QString& caption, int
               QStringLiteral("Selecionar %1").arg(caption), n);
 }
 
+void FileNameEditor::showPath(const QString& path) {
+  if (edit_->text() == path) return;
+  const QSignalBlocker quiet(edit_);
+  edit_->setText(path);  // the caret, and so the view, at the end
+}
+
 void FileNameEditor::setHint(const QString& hint) {
   edit_->setToolTip(hint);
   button_->setToolTip(hint);

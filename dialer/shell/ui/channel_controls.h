@@ -65,6 +65,9 @@ class FileNameEditor : public QWidget {
   QString path() const { return edit_->text(); }
   // What the file dialog does when the path is chosen.
   void choose(const QString& path) { edit_->setText(path); }
+  // Shows the model's path without raising a change, its end (the file
+  // name) in view.
+  void showPath(const QString& path);
   // Names the path editor (objectName, accessible name) and the button.
   void name(const QString& objectName, const QString& caption, int n);
   void setHint(const QString& hint);

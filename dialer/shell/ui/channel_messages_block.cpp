@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -76,28 +77,34 @@ QString ChannelMessagesBlock::digitName(const char* base, int k) const {
 }
 
 void ChannelMessagesBlock::build() {
+  // The first caption of each row in a column of its own, the rest of the
+  // row laid out by itself: a short list does not take the width of a long one.
   auto* grid = new QGridLayout(this);
   const auto caption = [this](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, this);
     label->setBuddy(buddy);
     return label;
   };
+  const auto row = [grid](int at, QLabel* first,
+                          std::initializer_list<std::pair<QWidget*, int>> rest) {
+    auto* line = new QHBoxLayout;
+    for (const auto& [widget, stretch] : rest) line->addWidget(widget, stretch);
+    grid->addWidget(first, at, 0);
+    grid->addLayout(line, at, 1);
+  };
 
   AudioVoz_ = list({QStringLiteral("Arquivo Audio"), QStringLiteral("Texto para Voz")}, this);
   nameControl(AudioVoz_, name("AudioVoz"), QStringLiteral("Selecione"), n_);
   edPath_ = new FileNameEditor(kAudioFilter, this);
   edPath_->name(name("edPath"), QStringLiteral("Arquivo de Áudio"), n_);
+  edPath_->setHint(kFileHint);
   edPathTexto_ = new FileNameEditor(kTextFilter, this);
   edPathTexto_->name(name("edPathTexto"), QStringLiteral("Arquivo de Texto"), n_);
+  edPathTexto_->setHint(kFileHint);
   lbPath_ = caption(QStringLiteral("Arquivo de Áudio"), edPath_);
   lbPath_->setObjectName(name("lbPath"));
-  grid->addWidget(caption(QStringLiteral("Selecione"), AudioVoz_), 0, 0);
-  grid->addWidget(AudioVoz_, 0, 1);
-  grid->addWidget(lbPath_, 0, 2);
-  auto* files = new QHBoxLayout;
-  files->addWidget(edPath_);
-  files->addWidget(edPathTexto_);
-  grid->addLayout(files, 0, 3, 1, 3);
+  row(0, caption(QStringLiteral("Selecione"), AudioVoz_),
+      {{AudioVoz_, 0}, {lbPath_, 0}, {edPath_, 1}, {edPathTexto_, 1}});
 
   cbTrans_ = list(kActions, this);
   nameControl(cbTrans_, name("cbTrans"), QStringLiteral("Pós Mensagem"), n_);
@@ -106,12 +113,12 @@ void ChannelMessagesBlock::build() {
   nameControl(cbFlash_, name("cbFlash"), QStringLiteral("Flash (ms)"), n_);
   edRamal_ = new QLineEdit(this);
   nameControl(edRamal_, name("edRamal"), QStringLiteral("Ramal"), n_);
-  grid->addWidget(caption(QStringLiteral("Pós Mensagem"), cbTrans_), 1, 0);
-  grid->addWidget(cbTrans_, 1, 1);
-  grid->addWidget(caption(QStringLiteral("Flash (ms)"), cbFlash_), 1, 2);
-  grid->addWidget(cbFlash_, 1, 3);
-  grid->addWidget(caption(QStringLiteral("Ramal"), edRamal_), 1, 4);
-  grid->addWidget(edRamal_, 1, 5);
+  row(1, caption(QStringLiteral("Pós Mensagem"), cbTrans_),
+      {{cbTrans_, 0},
+       {caption(QStringLiteral("Flash (ms)"), cbFlash_), 0},
+       {cbFlash_, 0},
+       {caption(QStringLiteral("Ramal"), edRamal_), 0},
+       {edRamal_, 1}});
 
   for (int k = 1; k <= 3; ++k) {
     const size_t i = static_cast<size_t>(k - 1);
@@ -127,17 +134,14 @@ void ChannelMessagesBlock::build() {
     lbDigito_[i]->setObjectName(digitName("lbDigito", k));
     lbTexto_[i] = caption(QStringLiteral("Texto"), edTexto_[i]);
     lbTexto_[i]->setObjectName(digitName("lbTexto", k));
-    grid->addWidget(lbDigito_[i], 1 + k, 0);
-    grid->addWidget(cbDigito_[i], 1 + k, 1);
-    grid->addWidget(lbTexto_[i], 1 + k, 2);
-    grid->addWidget(edTexto_[i], 1 + k, 3);
-    grid->addWidget(caption(QStringLiteral("Áudio pós dígito"), PathDigito_[i]), 1 + k, 4);
-    grid->addWidget(PathDigito_[i], 1 + k, 5);
+    row(1 + k, lbDigito_[i],
+        {{cbDigito_[i], 0},
+         {lbTexto_[i], 0},
+         {edTexto_[i], 2},
+         {caption(QStringLiteral("Áudio pós dígito"), PathDigito_[i]), 0},
+         {PathDigito_[i], 3}});
   }
-  edPath_->setHint(kFileHint);
-  edPathTexto_->setHint(kFileHint);
-  grid->setColumnStretch(3, 1);
-  grid->setColumnStretch(5, 1);
+  grid->setColumnStretch(1, 1);
 }
 
 void ChannelMessagesBlock::connectEditors() {
@@ -190,10 +194,10 @@ void ChannelMessagesBlock::refresh() {
   setIndexQuietly(AudioVoz_, e.AudioVoz);
   lbPath_->setText(e.lbPath.isEmpty() ? QStringLiteral("Arquivo de Áudio") : e.lbPath);
   lbPath_->setBuddy(e.edPathVisible ? edPath_ : edPathTexto_);
-  setTextQuietly(edPath_->edit(), e.edPath);
+  edPath_->showPath(e.edPath);
   edPath_->setVisible(e.edPathVisible);
   edPath_->setEnabled(e.edPathVisible);
-  setTextQuietly(edPathTexto_->edit(), e.edPathTexto);
+  edPathTexto_->showPath(e.edPathTexto);
   edPathTexto_->setVisible(e.edPathTextoVisible);
   edPathTexto_->setEnabled(e.edPathTextoVisible);
 
@@ -206,7 +210,7 @@ void ChannelMessagesBlock::refresh() {
   for (size_t i = 0; i < 3; ++i) {
     setIndexQuietly(cbDigito_[i], e.cbDigito[i]);
     setTextQuietly(edTexto_[i], e.edTexto[i]);
-    setTextQuietly(PathDigito_[i]->edit(), e.PathDigito[i]);
+    PathDigito_[i]->showPath(e.PathDigito[i]);
     for (QWidget* w : std::initializer_list<QWidget*>{cbDigito_[i], edTexto_[i], lbDigito_[i],
                                                       lbTexto_[i], PathDigito_[i]}) {
       w->setEnabled(e.digitEnabled[i]);
