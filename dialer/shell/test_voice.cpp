@@ -93,6 +93,10 @@ class TestVoice::Output final : public SpeechOutput {
     silent_.stop();
   }
 
+  void setDevice(const QString& name) {
+    if (device_) device_->setDevice(name);
+  }
+
   bool playing() const { return onDevice_ && device_ ? device_->playing() : silent_.playing(); }
 
   int level(int windowMs) const {
@@ -156,6 +160,10 @@ int TestVoice::level() const {
 
 Voice& TestVoice::voice() {
   return *voice_;
+}
+
+void TestVoice::setDevice(const QString& name) {
+  output_->setDevice(name);
 }
 
 int TestVoice::addListener(Listener listener) {

@@ -82,6 +82,8 @@ class TestVoice {
   int level() const;
   // Rate and volume of the next speech.
   Voice& voice();
+  // The PC's output device by its sound-system name; empty: the default one.
+  void setDevice(const QString& name);
 
   int addListener(Listener listener);
   void removeListener(int id);
