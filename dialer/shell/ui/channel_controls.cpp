@@ -1,5 +1,7 @@
 #include "dialer/shell/ui/channel_controls.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -56,6 +58,60 @@ QString dialogFilter(const QString& pairs) {
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
   return filters.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+// What the accessibility tree sees of a ChannelList: a drop-down list with
+// its caption as name, its current item as value, the item list as its only
+// child, and the action that opens and closes the list.
+class ChannelListAccessible : public QAccessibleWidget {
+ public:
+  explicit ChannelListAccessible(QComboBox* list)
+      : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child->object() == list()->view() ? 0 : -1;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return list()->currentText();
+    return QAccessibleWidget::text(t);  // the name: the accessible name
+  }
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction() && action != pressAction()) return;
+    if (list()->view()->isVisible()) {
+      list()->hidePopup();
+    } else {
+      list()->showPopup();
+    }
+  }
+
+ private:
+  QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* channelListAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(ChannelList::staticMetaObject.className()) && object &&
+      object->isWidgetType()) {
+    return new ChannelListAccessible(static_cast<QComboBox*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ChannelList::ChannelList(const QStringList& items, QWidget* parent) : QComboBox(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(channelListAccessible);
+    return true;
+  }();
+  (void)installed;
+  addItems(items);
 }
 
 FileNameEditor::FileNameEditor(const QString& filter, QWidget* parent)

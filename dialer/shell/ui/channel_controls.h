@@ -6,6 +6,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -50,6 +51,16 @@ bool markedInvalid(const QWidget* editor);
 // ("Arquivos mp3 (*.mp3) (*.mp3);;Todos Arquivos (*.*)"); patterns separated
 // by ";" become space-separated.
 QString dialogFilter(const QString& pairs);
+
+// A drop-down list whose accessible name is its caption and channel, as for
+// every other editor ("Pós Mensagem, Canal 5"); its current item is its
+// accessible value. (A plain list is named by its current item on Linux.)
+class ChannelList : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit ChannelList(const QStringList& items, QWidget* parent = nullptr);
+};
 
 // A file-name editor: the path (typing off) and a button that opens the file
 // dialog with its filter. The editor raises textChanged when a file is chosen.

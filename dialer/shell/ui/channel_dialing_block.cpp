@@ -72,8 +72,7 @@ void ChannelDialingBlock::build() {
     return edit;
   };
 
-  cbToques_ = new QComboBox(this);
-  for (int i = 1; i <= 9; ++i) cbToques_->addItem(QString::number(i));
+  cbToques_ = new ChannelList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}, this);
   nameControl(cbToques_, name("cbToques"), QStringLiteral("Toques"), n_);
   edLinha_ = line("edLinha", QStringLiteral("N.Discar"));
   edOperadora_ = line("edOperadora", QStringLiteral("Operadora"));

@@ -41,9 +41,7 @@ const QStringList kActions = {QStringLiteral("Transfere"),
                               QStringLiteral("Pesquisa Satisfação")};
 
 QComboBox* list(const QStringList& items, QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->addItems(items);
-  return box;
+  return new ChannelList(items, parent);
 }
 
 QStringList numbers(int from, int to, int step = 1) {

@@ -3,6 +3,8 @@
 // uses it, and what the start-up fill shows without storing anything.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -495,8 +497,16 @@ TEST_F(ChannelPagesTest, EveryEditorIsNamedForItsChannel) {
       {"DataFimC6", "Data Final, Canal 6"},
       {"DataDiscaC7", "Discagem por Data, Canal 7"},
   };
-  for (const auto& [name, accessible] : names)
-    EXPECT_EQ(control(name)->accessibleName(), accessible) << name.toStdString();
+  // As the accessibility tree shows them (a plain list would show its item).
+  for (const auto& [name, accessible] : names) {
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(control(name));
+    ASSERT_TRUE(shown) << name.toStdString();
+    EXPECT_EQ(shown->text(QAccessible::Name), accessible) << name.toStdString();
+  }
+  QAccessibleInterface* trans = QAccessible::queryAccessibleInterface(control("cbTransC5"));
+  EXPECT_EQ(trans->role(), QAccessible::ComboBox);
+  EXPECT_EQ(trans->text(QAccessible::Value), "Desliga");
+  EXPECT_EQ(trans->child(0)->object(), control<QComboBox>("cbTransC5")->view());
   EXPECT_EQ(messages->findChildren<QGroupBox*>().size(), 8);
   EXPECT_EQ(settings->findChildren<QGroupBox*>().size(), 8);
   const auto filter = [&](const QString& name) {
