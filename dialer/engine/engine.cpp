@@ -37,6 +37,11 @@ void Engine::shutdown() {
   for (auto& channel : channels_) channel->shutdown();
 }
 
+void Engine::ringsEdited(int number, int rings) {
+  ChannelState& state = channel(number).state();
+  if (state.Status == status::kRinging) state.RingCount = rings;
+}
+
 void Engine::Button27Click() {
   paused_ = false;
   tPosse_->start();

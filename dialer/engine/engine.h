@@ -76,8 +76,13 @@ class Engine {
   const Channel& channel(int number) const { return *channels_.at(number - 1); }
   const EngineEnvironment& environment() const { return env_; }
 
-  // The rings editor also sets the channel's ring count.
+  // Sets the channel's ring count (the start-up's reset).
   void setRingCount(int channel, int rings) { this->channel(channel).state().RingCount = rings; }
+  // The rings editor changed the channel's Toques to `rings`. A channel that
+  // is ringing takes `rings` as its ring count, so its next ringback ends the
+  // call as not answered. Any other channel keeps its count (0 between
+  // calls): its next call rings `rings` times, not once.
+  void ringsEdited(int channel, int rings);
 
   // --- for the channels ---------------------------------------------------
   // Hands a notice to the MailPort (MailBusy until it is done).

@@ -9,6 +9,7 @@
 #include "dialer/line/recording/recording_repair.h"
 #include "dialer/line/speech/espeak_voice.h"
 #include "dialer/line/speech/espeak_voice_line.h"
+#include "dialer/shell/test_voice.h"
 #include "sim/virtual_exchange.h"
 
 namespace doruzudo {
@@ -31,6 +32,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
     voiceLines_[n - 1] = std::make_unique<VoiceLineAudio>(scheduler_, audio_->channel(n));
     voices_[n - 1] = std::make_unique<EspeakVoice>(scheduler_, *voiceLines_[n - 1]);
   }
+  testVoice_ = std::make_unique<TestVoice>(scheduler_, log_, audio_->portAudio());
   mail_ = std::make_unique<MailSender>(store_, log_, scheduler_);
   recorder_ = std::make_unique<CallRecorder>(scheduler_, log_,
                                              [this] { return database_.database().get(); });
@@ -70,6 +72,18 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
   services.setRingCount = [this](int n, int rings) {
     if (engine_) engine_->setRingCount(n, rings);
   };
+  services.ringsEdited = [this](int n, int rings) {
+    if (engine_) engine_->ringsEdited(n, rings);
+  };
+  // A slider moved: the channel's voice and the test voice take its value.
+  services.applyRate = [this](int n, int rate) {
+    voices_.at(n - 1)->setRate(rate);
+    testVoice_->voice().setRate(rate);
+  };
+  services.applyVolume = [this](int n, int volume) {
+    voices_.at(n - 1)->setVolume(volume);
+    testVoice_->voice().setVolume(volume);
+  };
   services.bindVoices = [this] {
     for (int n = 1; n <= kChannelCount; ++n) {
       voices_[n - 1]->setRate(core_->channels()[n - 1].Rate);
@@ -81,6 +95,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
     for (auto& voice : voices_) {
       if (voice->runningState() == Voice::kSpeaking) voice->skip();
     }
+    if (testVoice_->speaking()) testVoice_->stop();
     for (int n = 1; n <= kChannelCount; ++n) {
       ChannelAudio& a = audio_->channel(n);
       if (a.recording()) (void)a.stopRecording();  // shutting down: nobody to tell
@@ -105,6 +120,10 @@ std::array<EspeakVoice*, kChannelCount> DialerApp::voices() {
   std::array<EspeakVoice*, kChannelCount> list{};
   for (int n = 0; n < kChannelCount; ++n) list[n] = voices_[n].get();
   return list;
+}
+
+Voice& DialerApp::voice(int n) {
+  return *voices_.at(n - 1);
 }
 
 ChannelAudioSim* DialerApp::simulatedAudio(int n) {

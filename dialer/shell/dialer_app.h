@@ -36,6 +36,8 @@ class Engine;
 class EspeakVoice;
 class LinePortSim;
 class MailSender;
+class TestVoice;
+class Voice;
 class VoiceLineAudio;
 namespace sim {
 class VirtualExchange;
@@ -106,6 +108,9 @@ class DialerApp {
   // A simulated run's line units and channel n's (1..8) sound; null otherwise.
   LinePortSim* simulatedLines() { return simPort_; }
   ChannelAudioSim* simulatedAudio(int n);
+  // Channel n's (1..8) speech voice and the test voice of the speech pages.
+  Voice& voice(int n);
+  TestVoice& testVoice() { return *testVoice_; }
 
  private:
   void buildSimulation(const Options& options);
@@ -123,6 +128,7 @@ class DialerApp {
   std::unique_ptr<ChannelAudioSet> audio_;
   std::array<std::unique_ptr<VoiceLineAudio>, kChannelCount> voiceLines_;
   std::array<std::unique_ptr<EspeakVoice>, kChannelCount> voices_;
+  std::unique_ptr<TestVoice> testVoice_;
   std::unique_ptr<MailSender> mail_;
   std::unique_ptr<CallRecorder> recorder_;
   std::unique_ptr<sim::VirtualExchange> exchange_;

@@ -14,7 +14,13 @@ DialerCore::DialerCore(Scheduler& scheduler, EventLog& log, SettingsStore& store
       services_(std::move(services)) {
   SettingsEditors::Hooks hooks;
   hooks.setRingCount = [this](int n, int rings) {
-    if (services_.setRingCount) services_.setRingCount(n, rings);
+    if (services_.ringsEdited) services_.ringsEdited(n, rings);
+  };
+  hooks.applyRate = [this](int n, int rate) {
+    if (services_.applyRate) services_.applyRate(n, rate);
+  };
+  hooks.applyVolume = [this](int n, int volume) {
+    if (services_.applyVolume) services_.applyVolume(n, volume);
   };
   hooks.writeAutostart = [this](bool on) {
     writeAutostartEntry(folders_.autostart, folders_.programFile(QStringLiteral("doruzudo")), on);
@@ -52,6 +58,10 @@ void DialerCore::EventoErro(const QString& sender, const QString& message) {
 }
 
 bool DialerCore::FormCreate() {
+  struct EditorsFilled {  // the pages show whatever the start-up got to
+    SettingsEditors& editors;
+    ~EditorsFilled() { editors.notify(0); }
+  } filled{*editors_};
   try {
     runSteps();
     return true;

@@ -62,6 +62,11 @@ class DialerCore {
     std::function<void()> bindVoices;
     // Step 6 and 35: the channels' run-time state (status, ring counts).
     std::function<void(int channel, int rings)> setRingCount;
+    // The rings editor of a channel changed its Toques.
+    std::function<void(int channel, int rings)> ringsEdited;
+    // A speech slider moved: the channel's voice and the test voice take it.
+    std::function<void(int channel, int rate)> applyRate;
+    std::function<void(int channel, int volume)> applyVolume;
     // The recordings root was changed on the options page (folders of the
     // start-up day recreated under it).
     std::function<void()> recordingsRootChanged;

@@ -63,6 +63,24 @@ SettingsEditors::SettingsEditors(SettingsStore& store,
                                  GeneralSettings& general, Hooks hooks)
     : store_(store), channels_(channels), general_(general), hooks_(std::move(hooks)) {}
 
+int SettingsEditors::addObserver(std::function<void(int channel)> changed) {
+  observers_.emplace_back(++nextObserver_, std::move(changed));
+  return nextObserver_;
+}
+
+void SettingsEditors::removeObserver(int id) {
+  std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
+void SettingsEditors::notify(int channel) {
+  // Runs from a destructor, also while a failed write unwinds: nothing escapes.
+  try {
+    const auto observers = observers_;  // an observer may add or remove observers
+    for (const auto& [id, changed] : observers) changed(channel);
+  } catch (...) {
+  }
+}
+
 void SettingsEditors::write(const QString& name, const QString& text) {
   writeSetting(store_, key(), name, text);
 }
@@ -74,6 +92,7 @@ void SettingsEditors::write(const QString& name, int32_t value) {
 // --- message page -----------------------------------------------------------
 
 void SettingsEditors::AudioVozChange(int n, int index) {
+  const Notify notify(*this, n);
   channel(n).AudioVoz = index;
   if (index == 0 || index == 1) {
     const QString word = index == 0 ? QStringLiteral("NÃO") : QStringLiteral("SIM");
@@ -105,6 +124,7 @@ void SettingsEditors::showSourceFile(int n) {
 }
 
 void SettingsEditors::edPathChange(int n, const QString& path) {
+  const Notify notify(*this, n);
   channel(n).edPath = path;
   write(chan("PathAudio", n), path);
   settings(n).PathAudio = path;
@@ -112,6 +132,7 @@ void SettingsEditors::edPathChange(int n, const QString& path) {
 }
 
 void SettingsEditors::edPathTextoChange(int n, const QString& path) {
+  const Notify notify(*this, n);
   channel(n).edPathTexto = path;
   write(chan("PathTexto", n), path);
   if (const auto text = readTextFile(path)) {
@@ -124,12 +145,14 @@ void SettingsEditors::edPathTextoChange(int n, const QString& path) {
 }
 
 void SettingsEditors::MemoChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).Memo = text;
   write(chan("Texto", n), text);
   settings(n).Texto = text;
 }
 
 void SettingsEditors::cbTransChange(int n, int index) {
+  const Notify notify(*this, n);
   channel(n).cbTrans = index;
   const QString word = actionWord(index, n);
   write(chan("Trans", n), word);
@@ -145,6 +168,7 @@ void SettingsEditors::applyActionRule(int n, int index) {
 }
 
 void SettingsEditors::cbFlashChange(int n, int index) {
+  const Notify notify(*this, n);
   channel(n).cbFlash = index;
   const int ms = (index + 1) * 100;
   write(chan("Flash", n), QString::number(ms));
@@ -154,6 +178,7 @@ void SettingsEditors::cbFlashChange(int n, int index) {
 }
 
 void SettingsEditors::edRamalChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).edRamal = text;
   write(chan("Ramal", n), text);
   write(chan("TamDigitos", n), static_cast<int32_t>(text.size()));
@@ -162,6 +187,7 @@ void SettingsEditors::edRamalChange(int n, const QString& text) {
 }
 
 void SettingsEditors::cbDigitoChange(int k, int n, int index) {
+  const Notify notify(*this, n);
   channel(n).cbDigito.at(k - 1) = index;
   write(digitValue("Digito", k, n), index + 49);
   write(digitValue("IDDigito", k, n), index);
@@ -169,6 +195,7 @@ void SettingsEditors::cbDigitoChange(int k, int n, int index) {
 }
 
 void SettingsEditors::edTextoChange(int k, int n, const QString& text) {
+  const Notify notify(*this, n);
   const QString upper = text.toUpper();
   channel(n).edTexto.at(k - 1) = upper;
   write(digitValue("Texto", k, n), upper);
@@ -176,6 +203,7 @@ void SettingsEditors::edTextoChange(int k, int n, const QString& text) {
 }
 
 void SettingsEditors::PathDigitoChange(int k, int n, const QString& path) {
+  const Notify notify(*this, n);
   channel(n).PathDigito.at(k - 1) = path;
   write(digitValue("PathDigito", k, n), path);
   settings(n).PathDigito.at(k - 1) = path;
@@ -184,6 +212,7 @@ void SettingsEditors::PathDigitoChange(int k, int n, const QString& path) {
 // --- configuration page -------------------------------------------------------
 
 void SettingsEditors::cbToquesChange(int n, int index) {
+  const Notify notify(*this, n);
   channel(n).cbToques = index;
   write(chan("Toques", n), index + 1);
   settings(n).Toques = index + 1;
@@ -191,6 +220,7 @@ void SettingsEditors::cbToquesChange(int n, int index) {
 }
 
 void SettingsEditors::edLinhaChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).edLinha = text;
   write(chan("GetLinha", n), text);
   write(chan("LenGetLinha", n), static_cast<int32_t>(text.size()));
@@ -199,6 +229,7 @@ void SettingsEditors::edLinhaChange(int n, const QString& text) {
 }
 
 void SettingsEditors::edOperadoraChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).edOperadora = text;
   write(chan("Operadora", n), text);
   write(chan("LenOperadora", n), static_cast<int32_t>(text.size()));
@@ -207,12 +238,14 @@ void SettingsEditors::edOperadoraChange(int n, const QString& text) {
 }
 
 void SettingsEditors::edNomeCampanhaChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).edNomeCampanha = text;
   write(chan("Campanha", n), text);
   settings(n).Campanha = text;
 }
 
 void SettingsEditors::edTentaChange(int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).edTenta = text;
   write(chan("Tentativa", n), text);
   settings(n).Tentativa = text;
@@ -229,34 +262,40 @@ bool SettingsEditors::EscreveRegistro(const QString& editorText, const QString& 
 }
 
 void SettingsEditors::PerIniChange(int k, int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).PerIni.at(k - 1) = text;
   EscreveRegistro(text, digitValue("PerIni", k, n), 0);
 }
 
 void SettingsEditors::PerFinChange(int k, int n, const QString& text) {
+  const Notify notify(*this, n);
   channel(n).PerFin.at(k - 1) = text;
   EscreveRegistro(text, digitValue("PerFin", k, n), 1);
 }
 
 void SettingsEditors::DataIniChange(int n, const QDate& date) {
+  const Notify notify(*this, n);
   channel(n).DataIni = date;
   write(chan("DataIni", n), formatDate(date));
   settings(n).DataIni = date;
 }
 
 void SettingsEditors::DataFimChange(int n, const QDate& date) {
+  const Notify notify(*this, n);
   channel(n).DataFim = date;
   write(chan("DataFim", n), formatDate(date));
   settings(n).DataFim = date;
 }
 
 void SettingsEditors::DataDiscaClick(int n, bool checked) {
+  const Notify notify(*this, n);
   channel(n).DataDisca = checked;
   write(chan("DataDisca", n), boolText(checked));
   settings(n).DataDisca = checked;
 }
 
 void SettingsEditors::tbRateChange(int n, int rate) {
+  const Notify notify(*this, n);
   channel(n).tbRate = rate;
   write(chan("Rate", n), rate);
   settings(n).Rate = rate;
@@ -264,6 +303,7 @@ void SettingsEditors::tbRateChange(int n, int rate) {
 }
 
 void SettingsEditors::tbVolumeChange(int n, int volume) {
+  const Notify notify(*this, n);
   channel(n).tbVolume = volume;
   write(chan("Volume", n), volume);
   settings(n).Volume = volume;

@@ -7,7 +7,10 @@
 //
 // The window's widgets bind to this model; the start-up fills it through the
 // fill* functions, which run a change handler only when the content really
-// changes (an empty stored value leaves an empty editor alone).
+// changes (an empty stored value leaves an empty editor alone). Observers
+// hear that a channel's editors changed (after every channel handler, also
+// one whose write failed), so a page shows what another page or campaign
+// creation put there.
 //
 // Threads: main thread only.
 #pragma once
@@ -16,6 +19,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "common/channel_settings.h"
 #include "common/settings_store.h"
@@ -152,7 +156,25 @@ class SettingsEditors {
   // Programmatic fills: a change handler runs only when the content changes.
   static bool differs(const QString& current, const QString& value) { return current != value; }
 
+  // Observers of the channel editors: `changed(n)` after a handler of channel
+  // n ran, `changed(0)` when any editor may have changed (the start-up has
+  // filled them). Returns an id for removeObserver.
+  int addObserver(std::function<void(int channel)> changed);
+  void removeObserver(int id);
+  void notify(int channel);
+
  private:
+  // Tells the observers about channel n when the handler that made it ends.
+  class Notify {
+   public:
+    Notify(SettingsEditors& editors, int n) : editors_(editors), n_(n) {}
+    ~Notify() { editors_.notify(n_); }
+
+   private:
+    SettingsEditors& editors_;
+    int n_;
+  };
+
   void write(const QString& name, const QString& text);
   void write(const QString& name, int32_t value);
   QString chan(const char* base, int n) const { return channelValue(base, n); }
@@ -164,6 +186,8 @@ class SettingsEditors {
   Hooks hooks_;
   std::array<ChannelEditors, kChannelCount> editors_;
   GeneralEditors generalEditors_;
+  std::vector<std::pair<int, std::function<void(int)>>> observers_;
+  int nextObserver_ = 0;
 };
 
 // The file name without its folder.

@@ -7,6 +7,7 @@
 #include "common/text_forms.h"
 #include "dialer/line/hid/line_report.h"
 #include "dialer/shell/dialer_core.h"
+#include "dialer/shell/period_check.h"
 
 namespace doruzudo {
 
@@ -262,21 +263,11 @@ void DialerCore::stepPeriods() {
   // one that does not, which and every later one stay 00:00:00. An empty
   // editor's text converts to no period; the value that stops the
   // conversion is named in the log, so that no period is disarmed silently.
-  struct Period {
-    bool start;
-    int k, n;
-  };
-  std::vector<Period> order;
-  for (bool start : {true, false}) {
-    for (int k = 1; k <= 3; ++k) {
-      for (int n = 1; n <= kChannelCount; ++n) order.push_back({start, k, n});
-    }
-  }
+  const std::vector<PeriodRef>& order = periodsInStartupOrder();
   try {
     std::vector<QString> stored;
-    for (const Period& p : order) {
-      const QString name = digitName(p.start ? "PerIni" : "PerFin", p.k, p.n);
-      const QString value = readText(name);
+    for (const PeriodRef& p : order) {
+      const QString value = readText(p.name());
       stored.push_back(value);
       QString& editor = p.start ? ed.channel(p.n).PerIni[p.k - 1] : ed.channel(p.n).PerFin[p.k - 1];
       fill(editor, value.left(5), [&](const QString& v) {
@@ -284,13 +275,13 @@ void DialerCore::stepPeriods() {
       });
     }
     for (size_t i = 0; i < order.size(); ++i) {
-      const Period& p = order[i];
+      const PeriodRef& p = order[i];
       std::optional<QTime> time = parseTime(stored[i]);
       if (!time && isEmptyPeriodText(stored[i])) time = QTime();  // no period
       if (!time) {
         log_.AddMsg(QStringLiteral("Período %1 inválido ('%2'): ele e os períodos seguintes "
                                    "não foram aplicados.")
-                        .arg(digitName(p.start ? "PerIni" : "PerFin", p.k, p.n), stored[i]));
+                        .arg(p.name(), stored[i]));
         break;
       }
       ChannelSettings& c = channels_[p.n - 1];

@@ -31,6 +31,8 @@ class ChannelAudioSet {
   // Channel n's simulated line, or null on sound cards.
   ChannelAudioSim* simulated(int n);
   SoundDeviceList& devices() { return *devices_; }
+  // PortAudio on sound cards; null on simulated lines.
+  PortAudioSystem* portAudio() { return portAudio_.get(); }
 
   // The start-up lookup (AcessaCanal) over this set; `done(anyFound)` when it ends.
   void open(EventLog& log, ChannelAudioLookup::Labels labels, std::function<void(bool)> done,
