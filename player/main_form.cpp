@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -26,9 +27,9 @@
 namespace doruzudo {
 
 TMainForm::TMainForm(PlayerServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("TMainForm"));
   setWindowTitle(kCaption);
@@ -45,9 +46,11 @@ TMainForm::TMainForm(PlayerServices services, QWidget* parent)
   buildSettingsPage(tsConfiguracoes_);
   pages_->addTab(tsPlayer_, QStringLiteral("Player"));
   pages_->addTab(tsConfiguracoes_, QStringLiteral("Configurações"));
-  auto* layout = new QVBoxLayout(this);
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(pages_);
+  setCentralWidget(central);
   connectSignals();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -67,10 +70,7 @@ void TMainForm::connectSignals() {
   connect(Button2_, &QPushButton::clicked, this, &TMainForm::Button2Click);
   connect(BitBtn1_, &QPushButton::clicked, this, &TMainForm::BitBtn1Click);
   connect(DBGrid2_, &QTableView::doubleClicked, this, &TMainForm::DBGrid2DblClick);
-  // Enter on a row plays it too.
-  connect(DBGrid2_, &QTableView::activated, this, [this] {
-    if (QGuiApplication::mouseButtons() == Qt::NoButton) DBGrid2DblClick();
-  });
+  DBGrid2_->installEventFilter(this);  // Enter plays the current row too
   connect(DBGrid2_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TMainForm::currentRowChanged);
   connect(&model_, &QAbstractItemModel::modelReset, this, &TMainForm::currentRowChanged);
@@ -262,12 +262,19 @@ void TMainForm::askLater() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGrid2_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      DBGrid2DblClick();
+      return true;
+    }
+  }
   if (askAfterRelease_ && event->type() == QEvent::MouseButtonRelease) {
     askAfterRelease_ = false;
     qApp->removeEventFilter(this);
     askLater();
   }
-  return QWidget::eventFilter(watched, event);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::settleComment() {
@@ -386,7 +393,7 @@ void TMainForm::BitBtn1Click() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   settleComment();
-  QWidget::closeEvent(event);
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace doruzudo

@@ -18,7 +18,7 @@
 // Threads: main thread only.
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 #include <optional>
 
 #include "common/scheduler.h"
@@ -53,7 +53,7 @@ struct PlayerServices {
   WaveformDecoderFactory makeDecoder;
 };
 
-class TMainForm final : public QWidget {
+class TMainForm final : public QMainWindow {
   Q_OBJECT
 
  public:

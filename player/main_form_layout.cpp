@@ -50,7 +50,9 @@ QLineEdit* timeEdit(const char* name, const QString& caption) {
   return edit;
 }
 
-constexpr int kColumnWidths[] = {109, 81, 77, 69, 158};
+// Telefone, Data Inicial, Hora Inicial, Duração, Campanha: wide enough for
+// their values in bold.
+constexpr int kColumnWidths[] = {109, 90, 77, 69, 158};
 
 }  // namespace
 
@@ -73,19 +75,21 @@ void TMainForm::buildPlayerPage(QWidget* page) {
   cbEntrada_ = named(new QCheckBox(QStringLiteral("Não Ouvidas")), "cbEntrada",
                      QStringLiteral("Não Ouvidas"));
   cbSaida_ = named(new QCheckBox(QStringLiteral("Ouvidas")), "cbSaida", QStringLiteral("Ouvidas"));
-  auto* heard = new QWidget;  // the three boxes exclude each other
+  auto* kindBox = new QGroupBox(kindCaption);
+  auto* kindLayout = new QHBoxLayout(kindBox);
+  kindLayout->setContentsMargins(6, 2, 6, 4);
+  kindLayout->addWidget(cbSelcRelat_);
+  auto* heard = new QGroupBox(QStringLiteral("Mensagens"));  // the three exclude each other
   auto* heardLayout = new QHBoxLayout(heard);
-  heardLayout->setContentsMargins(0, 0, 0, 0);
+  heardLayout->setContentsMargins(6, 2, 6, 4);
   for (QCheckBox* box : {cbTdLigacoes_, cbEntrada_, cbSaida_}) {
     box->setAutoExclusive(true);
     heardLayout->addWidget(box);
   }
   cbTdLigacoes_->setChecked(true);
   auto* kindRow = new QHBoxLayout;
-  kindRow->addWidget(captionFor(kindCaption, cbSelcRelat_));
-  kindRow->addWidget(cbSelcRelat_, 1);
-  kindRow->addSpacing(8);
-  kindRow->addWidget(heard);
+  kindRow->addWidget(kindBox);
+  kindRow->addWidget(heard, 1);
   column->addLayout(kindRow);
 
   // The filter groups.

@@ -525,6 +525,19 @@ TEST_F(SearchTest, DoubleClickMarksHeardThenPlaysOrSaysWhatIsMissing) {
   for (const auto& [name, text] : expected) EXPECT_EQ(labels[name], text) << name.toStdString();
   EXPECT_TRUE(bold(0));  // r2 was never played
 
+  // The grid's own double click plays once, and so does Enter.
+  dialogs.modalShown = 0;
+  f.show();
+  auto* grid = control<QTableView>("DBGrid2");
+  const QRect cell = grid->visualRect(f.model().index(f.model().rowOf(found), 1));
+  // Through the window, as the window system delivers it.
+  QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {},
+                     grid->viewport()->mapTo(&f, cell.center()));
+  EXPECT_EQ(f.currentRow(), f.model().rowOf(found));
+  EXPECT_EQ(dialogs.modalShown, 1);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(dialogs.modalShown, 2);
+
   // No current row.
   f.setCurrentRow(-1);
   dialogs.messages.clear();

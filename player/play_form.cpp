@@ -1,7 +1,6 @@
 #include "player/play_form.h"
 
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -160,37 +159,40 @@ QWidget* TPlay2Form::buildPanel(const RecordingRow& recording, const QString& fi
   lbFile->setFont(fileFont);
   lbFile->setWordWrap(true);
 
-  auto* grid = new QGridLayout(panel);
-  grid->setContentsMargins(10, 8, 10, 8);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(6);
-  grid->addWidget(lbFile, 0, 0, 1, 6);
-  // Each caption followed by its value, line by line.
-  auto place = [grid](int line, int column, const QString& caption, QLabel* value, int span = 1) {
-    auto* label = new QLabel(caption);
-    grid->addWidget(label, line, column, Qt::AlignLeft);
-    grid->addWidget(value, line, column + 1, 1, span, Qt::AlignLeft);
+  // Line by line, each caption followed by its value.
+  auto* lines = new QVBoxLayout(panel);
+  lines->setContentsMargins(8, 8, 8, 8);
+  lines->setSpacing(5);
+  lines->addWidget(lbFile);
+  auto line = [lines](std::initializer_list<std::pair<QString, QLabel*>> pairs) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(3);
+    bool first = true;
+    for (const auto& [caption, value] : pairs) {
+      if (!first) row->addSpacing(8);
+      first = false;
+      row->addWidget(new QLabel(caption));
+      row->addWidget(value);
+    }
+    row->addStretch(1);
+    lines->addLayout(row);
   };
-  place(1, 0, QStringLiteral("Canal:"),
-        valueLabel("lbOperador", QStringLiteral("Canal:"), recording.ramal), 5);
-  place(2, 0, QStringLiteral("Duração:"),
-        valueLabel("lbDuracao", QStringLiteral("Duração:"),
-                   recordingLength(recording.horaIni, recording.horaFin)));
-  place(2, 2, QStringLiteral("Data:"),
-        valueLabel("lbDataGrava", QStringLiteral("Data:"), dateText(recording.dataIni)));
-  place(2, 4, QStringLiteral("Hora:"),
-        valueLabel("lbHoraGrava", QStringLiteral("Hora:"), timeText(recording.horaIni)));
-  place(3, 0, QStringLiteral("Ligação de:"),
-        valueLabel("lbDirecao", QStringLiteral("Ligação de:"), recording.origem), 1);
-  place(3, 2, QStringLiteral("Número:"),
-        valueLabel("lbTelefone", QStringLiteral("Número:"), recording.destino), 3);
+  const QString canal = QStringLiteral("Canal:"), duracao = QStringLiteral("Duração:"),
+                data = QStringLiteral("Data:"), hora = QStringLiteral("Hora:"),
+                direcao = QStringLiteral("Ligação de:"), numero = QStringLiteral("Número:");
+  line({{canal, valueLabel("lbOperador", canal, recording.ramal)}});
+  line({{duracao,
+         valueLabel("lbDuracao", duracao, recordingLength(recording.horaIni, recording.horaFin))},
+        {data, valueLabel("lbDataGrava", data, dateText(recording.dataIni))},
+        {hora, valueLabel("lbHoraGrava", hora, timeText(recording.horaIni))}});
+  line({{direcao, valueLabel("lbDirecao", direcao, recording.origem)},
+        {numero, valueLabel("lbTelefone", numero, recording.destino)}});
+  lines->addStretch(1);
   auto* close = new QPushButton(QStringLiteral("Fechar"));
   close->setObjectName(QStringLiteral("btFechar"));
   close->setAccessibleName(close->text());
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  grid->setRowStretch(4, 1);
-  grid->addWidget(close, 5, 4, 1, 2, Qt::AlignRight);
-  grid->setColumnStretch(5, 1);
+  lines->addWidget(close, 0, Qt::AlignRight);
   return panel;
 }
 
