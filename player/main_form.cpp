@@ -171,7 +171,10 @@ bool TMainForm::showSearch(const RecordingSearch& search, bool goLast) {
     inform(kNoConnection);
     return false;
   }
-  if (Status s = model_.begin(search); !s) {
+  // The first screen: as many rows as the grid shows.
+  const int rowHeight = std::max(1, DBGrid2_->verticalHeader()->defaultSectionSize());
+  const int screenRows = DBGrid2_->viewport()->height() / rowHeight + 1;
+  if (Status s = model_.begin(search, goLast ? RecordingTableModel::kPageRows : screenRows); !s) {
     updateRowCount();
     inform(s.message());
     return false;

@@ -48,12 +48,31 @@ void RecordingTableModel::clear() {
   endResetModel();
 }
 
-Status RecordingTableModel::begin(const RecordingSearch& search) {
+Status RecordingTableModel::begin(const RecordingSearch& search, int firstRows) {
   if (!db_) {
     clear();
     return Status::Error(QStringLiteral("Não foi possível se conectar ao banco de dados."));
   }
-  auto rows = db_->searchRecordings(search, kPageRows);
+  // The date searches go through the date index and sort what they find, so
+  // their first screen costs what their whole result does: take that at once.
+  if (search.kind == RecordingSearchKind::ByDate ||
+      search.kind == RecordingSearchKind::ByDateAndTime) {
+    auto ids = db_->searchRecordingIds(search);
+    if (!ids) {
+      clear();
+      return ids.status();
+    }
+    beginResetModel();
+    search_ = search;
+    hasResult_ = true;
+    complete_ = true;
+    dropPages();
+    ids_ = std::move(*ids);
+    endResetModel();
+    return Status::Ok();
+  }
+  firstRows = std::clamp(firstRows, 1, kPageRows);
+  auto rows = db_->searchRecordings(search, firstRows);
   if (!rows) {
     clear();
     return rows.status();
@@ -61,7 +80,8 @@ Status RecordingTableModel::begin(const RecordingSearch& search) {
   beginResetModel();
   search_ = search;
   hasResult_ = true;
-  complete_ = false;
+  // Fewer rows than asked for: that is the whole result.
+  complete_ = static_cast<int>(rows->size()) < firstRows;
   dropPages();
   ids_.clear();
   for (const RecordingRow& row : *rows) ids_.push_back(row.id);
@@ -79,14 +99,13 @@ Status RecordingTableModel::complete() {
     return all.status();
   }
   complete_ = true;
-  // The first page stays when the result still begins with it (nothing was
-  // added or removed in between): the rows past it are then appended.
+  // The rows shown stay when the result still begins with them (nothing was
+  // added or removed in between): the rows past them are then appended, and
+  // the first page is read again when it was not whole.
   const size_t shown = ids_.size();
-  const bool firstPageHolds = all->size() >= shown &&
-                              std::equal(ids_.begin(), ids_.end(), all->begin()) &&
-                              (shown == static_cast<size_t>(kPageRows) || all->size() == shown);
-  if (firstPageHolds) {
+  if (all->size() >= shown && std::equal(ids_.begin(), ids_.end(), all->begin())) {
     if (all->size() > shown) {
+      if (shown < static_cast<size_t>(kPageRows)) dropPages();
       beginInsertRows({}, static_cast<int>(shown), static_cast<int>(all->size()) - 1);
       ids_ = std::move(*all);
       endInsertRows();

@@ -2,13 +2,14 @@
 // grid shows it, read in pages so that a table of a million rows opens and
 // scrolls without being loaded whole.
 //
-// A search runs in two steps. begin() reads the first page of rows, enough
-// for the first screen, and shows them; complete() then takes the ids of the
-// whole result (the snapshot) and the row count. Afterwards rows are read a
-// page at a time by id when the view asks for them, and only a bounded number
-// of pages is kept. The snapshot is the result: rows the dialer adds later
-// appear at the next search, and a row whose state changes (heard, comment)
-// keeps its place. A row deleted meanwhile shows empty.
+// A search runs in two steps. begin() reads the rows of the first screen and
+// shows them; complete() then takes the ids of the whole result (the
+// snapshot) and the row count, unless the first screen already held the
+// whole result. (The date searches take their ids at once: the date index
+// finds their rows, which are sorted whatever the first screen.) Afterwards rows are read a page at
+// a time by id when the view asks for them, and only a bounded number of pages is kept. The
+// snapshot is the result: rows the dialer adds later appear at the next search, and a row whose
+// state changes (heard, comment) keeps its place. A row deleted meanwhile shows empty.
 //
 // Columns: Telefone (destino), Data Inicial, Hora Inicial, Duração (the
 // length of the recording, hora_fin - hora_ini), Campanha (origem). Rows of
@@ -41,9 +42,9 @@ class RecordingTableModel final : public QAbstractTableModel {
   // The connection searches and pages go through; nullptr empties the list.
   void setDatabase(CallDatabase* db);
 
-  // Shows the first page of `search`'s rows. The row count is that page's
-  // until complete().
-  Status begin(const RecordingSearch& search);
+  // Shows the first `firstRows` (at most kPageRows) of `search`'s rows. The
+  // row count is theirs until complete().
+  Status begin(const RecordingSearch& search, int firstRows = kPageRows);
   // Takes the whole result of the search begun; rows past the first page
   // are appended.
   Status complete();

@@ -119,6 +119,31 @@ TEST_F(RecordingTableModelTest, TheResultIsTheSnapshotTakenWhenTheSearchComplete
   EXPECT_EQ(model.rowOf(first[120]), -1);
 }
 
+TEST_F(RecordingTableModelTest, AFirstScreenHoldingTheWholeResultNeedsNoSecondQuery) {
+  auto other = *CallDatabase::open(dir.path());
+  // More rows than the screen: complete() takes the result as it is then.
+  const auto many = addMany(30);
+  ASSERT_TRUE(model.begin({RecordingSearchKind::All}, 12).ok());
+  EXPECT_EQ(model.rowCount(), 12);
+  EXPECT_FALSE(model.isComplete());
+  const int64_t added = addMany(1, other.get()).front();
+  ASSERT_TRUE(model.complete().ok());
+  EXPECT_EQ(model.rowCount(), 31);
+  EXPECT_EQ(cell(11, RecordingTableModel::Telefone), QStringLiteral("11"));
+  EXPECT_EQ(model.recordingAt(30)->id, added);
+
+  // Fewer rows than the screen: that is the whole result, taken at once.
+  RecordingSearch few{RecordingSearchKind::ByPhone};
+  few.text = QStringLiteral("2");  // "2", "12", "20".."29"
+  ASSERT_TRUE(model.begin(few, 20).ok());
+  EXPECT_TRUE(model.isComplete());
+  EXPECT_EQ(model.rowCount(), 12);
+  addMany(3, other.get());  // their numbers 0, 1, 2: another "2"
+  ASSERT_TRUE(model.complete().ok());
+  EXPECT_EQ(model.rowCount(), 12);
+  EXPECT_EQ(model.ids().front(), many[2]);
+}
+
 TEST_F(RecordingTableModelTest, UnheardRowsAreBoldUntilMarkedAndKeepTheirPlace) {
   addMany(3);
   RecordingSearch unheard{RecordingSearchKind::ByDate, QDate(2026, 3, 25), QDate(2026, 3, 25)};
