@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,28 @@ enum class HeardFilter { All, Unheard, Heard };
 struct NumberClaim {
   QString owner;  // empty: no owner, the claim lasts until the next pass
   QDateTime until;
+};
+
+// The ways the recordings browser searches registro, in the order of its list.
+enum class RecordingSearchKind {
+  ByDate,         // data_ini in the date range
+  ByTime,         // hora_ini in the time range, on any day
+  ByDateAndTime,  // both
+  ByCampaign,     // origem contains the text
+  All,            // every row; the heard filter does not apply
+  ByComment,      // obs contains the text
+  ByChannelName,  // ramal begins with the text
+  ByPhone,        // destino contains the text
+};
+
+// One search of registro. Ranges include both ends; texts are taken
+// literally and compared without regard to letter case.
+struct RecordingSearch {
+  RecordingSearchKind kind = RecordingSearchKind::All;
+  QDate fromDate{}, toDate{};
+  QTime fromTime{}, toTime{};
+  QString text{};
+  HeardFilter heard = HeardFilter::All;
 };
 
 class CallDatabase {
@@ -254,6 +277,15 @@ class CallDatabase {
   Result<std::vector<RecordingRow>> recordingsByComment(const QString& text, HeardFilter heard);
   // ramal begins with `text`.
   Result<std::vector<RecordingRow>> recordingsByChannelName(const QString& text, HeardFilter heard);
+  // phone number (destino) contains `text`.
+  Result<std::vector<RecordingRow>> recordingsByPhone(const QString& text, HeardFilter heard);
+  // The rows `search` finds in id order; at most `limit` of them (-1: all).
+  Result<std::vector<RecordingRow>> searchRecordings(const RecordingSearch& search, int limit = -1);
+  // The ids of every row `search` finds, in id order: a snapshot of the
+  // result whose rows are then read page by page with recordingsByIds().
+  Result<std::vector<int64_t>> searchRecordingIds(const RecordingSearch& search);
+  // The rows of `ids`, in id order; ids no longer in registro are left out.
+  Result<std::vector<RecordingRow>> recordingsByIds(std::span<const int64_t> ids);
   Status setComment(int64_t id, const QString& comment);
   // Removes row `id` (a recording that never began).
   Status deleteRecording(int64_t id);
@@ -268,8 +300,8 @@ class CallDatabase {
   // The cached prepared statement for `sqlText`, reset and unbound.
   Result<sql::Statement*> statement(const QByteArray& sqlText);
   Result<QByteArray> resultTableSql(const char* before, const QString& campaign, const char* after);
-  Result<std::vector<RecordingRow>> recordings(const QByteArray& sqlText,
-                                               const std::function<void(sql::Statement&)>& bind);
+  Result<sql::Statement*> searchStatement(const RecordingSearch& search, const char* columns,
+                                          const char* tail);
 
   std::shared_ptr<sql::Database> db_;
   std::map<QByteArray, sql::Statement> statements_;  // destroyed before db_

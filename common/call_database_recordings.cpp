@@ -1,4 +1,6 @@
 // CallDatabase: registro, the recorded calls.
+#include <algorithm>
+
 #include "common/call_database.h"
 #include "common/call_database_rows.h"
 #include "common/text_fold.h"
@@ -11,20 +13,35 @@ using calldb::stepAll;
 
 namespace {
 
-// The heard condition appended to a search; ?9 is its bound value.
-const char* heardCondition(HeardFilter heard) {
-  return heard == HeardFilter::All ? "" : " AND ouvida=?9";
+void bindSearch(sql::Statement& st, const RecordingSearch& search) {
+  switch (search.kind) {
+    case RecordingSearchKind::ByDateAndTime:
+      st.bind(3, timeValue(search.fromTime)).bind(4, timeValue(search.toTime));
+      [[fallthrough]];
+    case RecordingSearchKind::ByDate:
+      st.bind(1, dateValue(search.fromDate)).bind(2, dateValue(search.toDate));
+      break;
+    case RecordingSearchKind::ByTime:
+      st.bind(3, timeValue(search.fromTime)).bind(4, timeValue(search.toTime));
+      break;
+    case RecordingSearchKind::ByCampaign:
+    case RecordingSearchKind::ByComment:
+    case RecordingSearchKind::ByChannelName:
+      st.bind(5, foldCase(search.text));
+      break;
+    case RecordingSearchKind::ByPhone:
+      st.bind(6, search.text);
+      break;
+    case RecordingSearchKind::All:
+      break;
+  }
+  if (calldb::usesHeard(search)) {
+    st.bind(9, search.heard == HeardFilter::Unheard ? calldb::kHeardNo : calldb::kHeardYes);
+  }
 }
 
-void bindHeard(sql::Statement& st, HeardFilter heard) {
-  if (heard == HeardFilter::Unheard) st.bind(9, calldb::kHeardNo);
-  if (heard == HeardFilter::Heard) st.bind(9, calldb::kHeardYes);
-}
-
-QByteArray search(const char* where, HeardFilter heard) {
-  return QByteArray("SELECT ") + calldb::kRecordingColumns + " FROM registro WHERE " + where +
-         heardCondition(heard) + " ORDER BY id";
-}
+// Rows read per statement by recordingsByIds().
+constexpr int kIdsPerStatement = 100;
 
 }  // namespace
 
@@ -61,31 +78,73 @@ Result<std::optional<RecordingRow>> CallDatabase::recording(int64_t id) {
   return row;
 }
 
-Result<std::vector<RecordingRow>> CallDatabase::recordings(
-    const QByteArray& sqlText, const std::function<void(sql::Statement&)>& bind) {
+Result<sql::Statement*> CallDatabase::searchStatement(const RecordingSearch& search,
+                                                      const char* columns, const char* tail) {
+  const QByteArray sqlText = calldb::recordingSearchSql(search, columns, tail);
+  if (sqlText.isEmpty()) return Status::Error(QStringLiteral("no such search"));
   auto st = statement(sqlText);
   if (!st) return st.status();
-  bind(**st);
+  bindSearch(**st, search);
+  return st;
+}
+
+Result<std::vector<RecordingRow>> CallDatabase::searchRecordings(const RecordingSearch& search,
+                                                                 int limit) {
+  auto st = searchStatement(search, calldb::kRecordingColumns, " LIMIT ?7");
+  if (!st) return st.status();
+  (*st)->bind(7, limit);
   std::vector<RecordingRow> rows;
   Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(readRecording(r)); });
   if (!s) return s;
   return rows;
 }
 
+Result<std::vector<int64_t>> CallDatabase::searchRecordingIds(const RecordingSearch& search) {
+  auto st = searchStatement(search, "id", "");
+  if (!st) return st.status();
+  std::vector<int64_t> ids;
+  if (Status s = stepAll(**st, [&](const sql::Statement& r) { ids.push_back(r.int64(0)); }); !s) {
+    return s;
+  }
+  return ids;
+}
+
+Result<std::vector<RecordingRow>> CallDatabase::recordingsByIds(std::span<const int64_t> ids) {
+  static const QByteArray sqlText = [] {
+    QByteArray text =
+        QByteArray("SELECT ") + calldb::kRecordingColumns + " FROM registro WHERE id IN (?1";
+    for (int i = 2; i <= kIdsPerStatement; ++i) text += ",?" + QByteArray::number(i);
+    return text + ") ORDER BY id";
+  }();
+  std::vector<RecordingRow> rows;
+  rows.reserve(ids.size());
+  for (size_t first = 0; first < ids.size(); first += kIdsPerStatement) {
+    auto st = statement(sqlText);
+    if (!st) return st.status();
+    const size_t count = std::min<size_t>(kIdsPerStatement, ids.size() - first);
+    for (int i = 0; i < kIdsPerStatement; ++i) {
+      if (static_cast<size_t>(i) < count) {
+        (*st)->bind(i + 1, ids[first + i]);
+      } else {
+        (*st)->bindNull(i + 1);
+      }
+    }
+    Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(readRecording(r)); });
+    if (!s) return s;
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const RecordingRow& a, const RecordingRow& b) { return a.id < b.id; });
+  return rows;
+}
+
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByDate(const QDate& from, const QDate& to,
                                                                  HeardFilter heard) {
-  return recordings(search("data_ini BETWEEN ?1 AND ?2", heard), [&](sql::Statement& st) {
-    st.bind(1, dateValue(from)).bind(2, dateValue(to));
-    bindHeard(st, heard);
-  });
+  return searchRecordings({RecordingSearchKind::ByDate, from, to, {}, {}, {}, heard});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByTime(const QTime& from, const QTime& to,
                                                                  HeardFilter heard) {
-  return recordings(search("hora_ini BETWEEN ?3 AND ?4", heard), [&](sql::Statement& st) {
-    st.bind(3, timeValue(from)).bind(4, timeValue(to));
-    bindHeard(st, heard);
-  });
+  return searchRecordings({RecordingSearchKind::ByTime, {}, {}, from, to, {}, heard});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByDateAndTime(const QDate& fromDate,
@@ -93,26 +152,17 @@ Result<std::vector<RecordingRow>> CallDatabase::recordingsByDateAndTime(const QD
                                                                         const QTime& fromTime,
                                                                         const QTime& toTime,
                                                                         HeardFilter heard) {
-  return recordings(search("data_ini BETWEEN ?1 AND ?2 AND hora_ini BETWEEN ?3 AND ?4", heard),
-                    [&](sql::Statement& st) {
-                      st.bind(1, dateValue(fromDate)).bind(2, dateValue(toDate));
-                      st.bind(3, timeValue(fromTime)).bind(4, timeValue(toTime));
-                      bindHeard(st, heard);
-                    });
+  return searchRecordings(
+      {RecordingSearchKind::ByDateAndTime, fromDate, toDate, fromTime, toTime, {}, heard});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByCampaign(const QString& text,
                                                                      HeardFilter heard) {
-  return recordings(search("instr(fold(origem),?1)>0", heard), [&](sql::Statement& st) {
-    st.bind(1, foldCase(text));
-    bindHeard(st, heard);
-  });
+  return searchRecordings({RecordingSearchKind::ByCampaign, {}, {}, {}, {}, text, heard});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::allRecordings() {
-  return recordings(QByteArray("SELECT ") + calldb::kRecordingColumns +
-                        " FROM registro ORDER BY id,data_ini,hora_ini",
-                    [](sql::Statement&) {});
+  return searchRecordings({RecordingSearchKind::All});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::unfinishedRecordings() {
@@ -123,18 +173,17 @@ Result<std::vector<RecordingRow>> CallDatabase::unfinishedRecordings() {
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByComment(const QString& text,
                                                                     HeardFilter heard) {
-  return recordings(search("instr(fold(obs),?1)>0", heard), [&](sql::Statement& st) {
-    st.bind(1, foldCase(text));
-    bindHeard(st, heard);
-  });
+  return searchRecordings({RecordingSearchKind::ByComment, {}, {}, {}, {}, text, heard});
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByChannelName(const QString& text,
                                                                         HeardFilter heard) {
-  return recordings(search("instr(fold(ramal),?1)=1", heard), [&](sql::Statement& st) {
-    st.bind(1, foldCase(text));
-    bindHeard(st, heard);
-  });
+  return searchRecordings({RecordingSearchKind::ByChannelName, {}, {}, {}, {}, text, heard});
+}
+
+Result<std::vector<RecordingRow>> CallDatabase::recordingsByPhone(const QString& text,
+                                                                  HeardFilter heard) {
+  return searchRecordings({RecordingSearchKind::ByPhone, {}, {}, {}, {}, text, heard});
 }
 
 Status CallDatabase::setComment(int64_t id, const QString& comment) {

@@ -71,4 +71,32 @@ RecordingRow readRecording(const sql::Statement& st) {
   return row;
 }
 
+namespace {
+
+// The condition of each search kind, in the order of RecordingSearchKind.
+constexpr const char* kSearchWhere[] = {
+    "data_ini BETWEEN ?1 AND ?2",
+    "hora_ini BETWEEN ?3 AND ?4",
+    "data_ini BETWEEN ?1 AND ?2 AND hora_ini BETWEEN ?3 AND ?4",
+    "instr(fold(origem),?5)>0",
+    "1",
+    "instr(fold(obs),?5)>0",
+    "instr(fold(ramal),?5)=1",
+    "instr(destino,?6)>0",
+};
+
+}  // namespace
+
+bool usesHeard(const RecordingSearch& search) {
+  return search.kind != RecordingSearchKind::All && search.heard != HeardFilter::All;
+}
+
+QByteArray recordingSearchSql(const RecordingSearch& search, const char* columns,
+                              const char* tail) {
+  const auto kind = static_cast<size_t>(search.kind);
+  if (kind >= std::size(kSearchWhere)) return {};
+  return QByteArray("SELECT ") + columns + " FROM registro WHERE " + kSearchWhere[kind] +
+         (usesHeard(search) ? " AND ouvida=?9" : "") + " ORDER BY id" + tail;
+}
+
 }  // namespace doruzudo::calldb

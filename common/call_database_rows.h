@@ -31,4 +31,12 @@ inline constexpr const char* kRecordingColumns =
     "id,ramal,data_ini,data_fin,hora_ini,hora_fin,origem,destino,obs,path,nCanal,ouvida";
 RecordingRow readRecording(const sql::Statement& st);
 
+// The statement of a search of registro: SELECT `columns` ... ORDER BY id
+// `tail`; empty for an unknown kind. Its values: ?1 ?2 the dates, ?3 ?4 the
+// times, ?5 the case-folded text, ?6 the text as typed, ?9 the heard state
+// (when usesHeard()); the tail may use ?7 and ?8.
+QByteArray recordingSearchSql(const RecordingSearch& search, const char* columns,
+                              const char* tail = "");
+bool usesHeard(const RecordingSearch& search);
+
 }  // namespace doruzudo::calldb

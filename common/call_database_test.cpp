@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -212,6 +213,71 @@ TEST_F(CallDatabaseTest, HeardFilterCountAndUpdates) {
   EXPECT_FALSE(db->setComment(9999, QStringLiteral("X")).ok());
   EXPECT_FALSE(db->markHeard(9999).ok());
   EXPECT_FALSE(db->completeRecording(9999, {}, {}, QTime(9, 0)).ok());
+}
+
+TEST_F(CallDatabaseTest, PhoneSearchFindsTheNumberAnywhereAndEverySearchHasOneSql) {
+  const QDate day(2026, 3, 25);
+  const int64_t a = addRecording(QStringLiteral("CANAL 1"), day, QTime(9, 0));
+  const int64_t b = addRecording(QStringLiteral("CANAL 2"), day, QTime(9, 5));
+  const int64_t open = addRecording(QStringLiteral("CANAL 3"), day, QTime(9, 9));  // no destino
+  ASSERT_TRUE(db->completeRecording(a, QStringLiteral("1133334444"), {}, QTime(9, 1)).ok());
+  ASSERT_TRUE(db->completeRecording(b, QStringLiteral("2133335555"), {}, QTime(9, 6)).ok());
+  ASSERT_TRUE(db->markHeard(b).ok());
+  EXPECT_EQ(ids(db->recordingsByPhone(QStringLiteral("3333"), HeardFilter::All)),
+            (std::vector<int64_t>{a, b}));
+  EXPECT_EQ(ids(db->recordingsByPhone(QStringLiteral("3333"), HeardFilter::Unheard)),
+            std::vector<int64_t>{a});
+  EXPECT_EQ(ids(db->recordingsByPhone(QStringLiteral("5555"), HeardFilter::All)),
+            std::vector<int64_t>{b});
+
+  // Each kind, with and without the heard filter, as rows, first rows and ids.
+  for (int kind = 0; kind <= static_cast<int>(RecordingSearchKind::ByPhone); ++kind) {
+    for (HeardFilter heard : {HeardFilter::All, HeardFilter::Unheard}) {
+      RecordingSearch search{static_cast<RecordingSearchKind>(kind),
+                             day,
+                             day,
+                             QTime(9, 0),
+                             QTime(9, 10),
+                             QString(),
+                             heard};
+      const auto rows = ids(db->searchRecordings(search));
+      const auto first = ids(db->searchRecordings(search, 1));
+      auto found = db->searchRecordingIds(search);
+      ASSERT_TRUE(found.ok()) << kind << ": " << found.message().toStdString();
+      EXPECT_EQ(*found, rows) << kind;
+      EXPECT_EQ(first,
+                std::vector<int64_t>(rows.begin(), rows.begin() + std::min<size_t>(1, rows.size())))
+          << kind;
+      const bool textKind = search.kind == RecordingSearchKind::ByCampaign ||
+                            search.kind == RecordingSearchKind::ByComment ||
+                            search.kind == RecordingSearchKind::ByPhone;
+      if (!textKind && heard == HeardFilter::All) {
+        EXPECT_EQ(rows, (std::vector<int64_t>{a, b, open})) << kind;
+      }
+    }
+  }
+}
+
+TEST_F(CallDatabaseTest, RowsByIdComeInIdOrderWithoutTheMissingAcrossStatements) {
+  std::vector<int64_t> all;
+  ASSERT_TRUE(db->inTransaction([&]() -> Status {
+                  for (int i = 0; i < 250; ++i) {
+                    all.push_back(addRecording(QStringLiteral("CANAL %1").arg(i % 8 + 1),
+                                               QDate(2026, 3, 25), QTime(9, 0).addSecs(i)));
+                  }
+                  return Status::Ok();
+                }).ok());
+  ASSERT_TRUE(db->deleteRecording(all[150]).ok());
+  // 201 ids: three statements of up to 100 ids; one deleted row and one id
+  // that never existed are left out.
+  std::vector<int64_t> wanted(all.begin() + 40, all.begin() + 240);
+  wanted.push_back(999999);
+  std::vector<int64_t> expected(all.begin() + 40, all.begin() + 240);
+  expected.erase(std::find(expected.begin(), expected.end(), all[150]));
+  const auto rows = db->recordingsByIds(wanted);
+  EXPECT_EQ(ids(rows), expected);
+  EXPECT_EQ((*rows)[0].horaIni, QTime(9, 0, 40));
+  EXPECT_TRUE(ids(db->recordingsByIds({})).empty());
 }
 
 TEST_F(CallDatabaseTest, RecordingIdIsTheRowJustInsertedWhateverOtherConnectionsDo) {

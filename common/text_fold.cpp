@@ -1,5 +1,8 @@
 #include "common/text_fold.h"
 
+#include <algorithm>
+#include <string>
+
 namespace doruzudo {
 
 QString foldCase(const QString& text) {
@@ -15,6 +18,16 @@ void foldFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
   const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const int size = sqlite3_value_bytes(argv[0]);
+  // ASCII text (most labels, campaign names and numbers) folds byte by byte,
+  // without the round trip through UTF-16.
+  if (std::all_of(data, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string folded(data, size);
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    sqlite3_result_text(context, folded.data(), size, SQLITE_TRANSIENT);
+    return;
+  }
   const QByteArray folded = foldCase(QString::fromUtf8(data, size)).toUtf8();
   sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()),
                       SQLITE_TRANSIENT);

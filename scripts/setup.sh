@@ -17,7 +17,8 @@ packages=(
   clang-format git
   desktop-file-utils appstream dpkg-dev file
   libxcb1-dev libxcb-keysyms1-dev
-  xvfb at-spi2-core dbus-bin python3-dogtail
+  xvfb at-spi2-core dbus-bin dbus-daemon python3-dogtail
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -1,0 +1,2 @@
+// MediaPlayer has no code of its own; this file gives its signals a home.
+#include "player/media_player.h"
