@@ -166,9 +166,13 @@ Result<std::vector<RecordingRow>> CallDatabase::allRecordings() {
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::unfinishedRecordings() {
-  return recordings(QByteArray("SELECT ") + calldb::kRecordingColumns +
-                        " FROM registro WHERE hora_fin IS NULL ORDER BY id",
-                    [](sql::Statement&) {});
+  auto st = statement("SELECT id FROM registro WHERE hora_fin IS NULL ORDER BY id");
+  if (!st) return st.status();
+  std::vector<int64_t> ids;
+  if (Status s = stepAll(**st, [&](const sql::Statement& r) { ids.push_back(r.int64(0)); }); !s) {
+    return s;
+  }
+  return recordingsByIds(ids);
 }
 
 Result<std::vector<RecordingRow>> CallDatabase::recordingsByComment(const QString& text,
