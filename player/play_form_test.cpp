@@ -13,7 +13,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "dialer/line/call_recorder_file.h"
+#include "dialer/line/audio/call_recorder_file.h"
 #include "player/qt_media_player.h"
 #include "player/test_fakes.h"
 #include "player/waveform_view.h"
