@@ -133,9 +133,12 @@ TEST(PlayForm, TransportControlsDriveThePlayer) {
 
 // A second of 440 Hz at the recorder's rate, in its own format.
 QString record(const TempDir& dir, const RecordFormat& format) {
-  const QString path = dir.file(QStringLiteral("CANAL 1-11122026-090000") + format.extension());
+  // One file per format and rate: the recorder never writes over a file.
+  const QString path = dir.file(
+      QStringLiteral("CANAL 1-11122026-090000-%1").arg(format.sampleRate) + format.extension());
   auto file = RecordingFile::create(path, format);
   EXPECT_TRUE(file.ok()) << file.message().toStdString();
+  if (!file.ok()) return QString();
   std::vector<int16_t> samples(format.sampleRate);
   for (size_t i = 0; i < samples.size(); ++i) {
     samples[i] =

@@ -100,7 +100,7 @@ const Layer* layerOf(const QString& relative) {
 bool isTestSupport(const QString& relative) {
   const QString name = relative.section(QLatin1Char('/'), -1);
   return name.endsWith(QLatin1String("_test.cpp")) || name.startsWith(QLatin1String("fake_")) ||
-         name.contains(QLatin1String("testing"));
+         name.contains(QLatin1String("testing")) || name.contains(QLatin1String("fixture"));
 }
 
 // The forbidden includes of one file: "path:line: include", or empty.
@@ -123,7 +123,11 @@ QStringList layeringFaults(const QString& relative, const QByteArray& text) {
         for (const char* folder : layer->mayInclude) {
           allowed = allowed || path.startsWith(QLatin1String(folder));
         }
-        allowed = allowed || (isTestSupport(relative) && path.startsWith(QLatin1String("tests/")));
+        // Tests may use the shared helpers, and the line modules to make
+        // their fixtures (a recording made by the recorder's own writer).
+        allowed = allowed ||
+                  (isTestSupport(relative) && (path.startsWith(QLatin1String("tests/")) ||
+                                               path.startsWith(QLatin1String("dialer/line/"))));
         // A lower folder never reaches into one nested under it (a benchmark
         // of the window's pages is no lower folder).
         if (allowed && path.startsWith(QLatin1String("dialer/shell/ui/")) &&

@@ -88,6 +88,7 @@ class SettingsEditors {
   ChannelEditors& channel(int n) { return editors_.at(n - 1); }
   GeneralEditors& general() { return generalEditors_; }
   ChannelSettings& settings(int n) { return channels_.at(n - 1); }
+  SettingsStore& store() { return store_; }
 
   // Change handlers, per channel n (1..8); k is a menu digit or period (1..3).
   void AudioVozChange(int n, int index);

@@ -188,6 +188,11 @@ void EmailPage::sendTest() {
   settings.account.password = edSenhaSMTP_->text();
   settings.account.secure = cbAutenticaSeguro_->isChecked();
   settings.account.trustedCertificate = edCertSMTP_->text().trimmed();
+  // Whether a password may go without TLS to a server on this machine is
+  // stored only (SenhaSemTLSLocal), as for every notice.
+  if (const auto stored = readMailSettings(editors_.store())) {
+    settings.account.plainLoginLocal = stored->account.plainLoginLocal;
+  }
   const auto port = parseInt(edPortaSMTP_->text().trimmed());
   if (!port || *port < 1 || *port > 65535) {
     showOutcome(

@@ -37,7 +37,11 @@ class EmailPageTest : public ::testing::Test {
     return store->openKey(SettingsStore::kConfigKey)->readString(QString::fromLatin1(name));
   }
   // Fills the account for a server on 127.0.0.1 and presses "Teste de Envio".
+  // The scripted server speaks no TLS: a password may go to it only because
+  // it is on this machine and SenhaSemTLSLocal allows that.
   void testAgainst(int port) {
+    writeSetting(*store, SettingsStore::kConfigKey, QStringLiteral("SenhaSemTLSLocal"),
+                 QStringLiteral("-1"));
     type("edSendTo", QStringLiteral("Ops@Loja.com.br"));
     type("edServerSMTP", QStringLiteral("127.0.0.1"));
     type("edPortaSMTP", QString::number(port));

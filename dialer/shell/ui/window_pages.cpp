@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "dialer/shell/dialer_app.h"
-#include "dialer/shell/ui/channel_page_install.h"
 #include "dialer/shell/ui/campaign_panel.h"
+#include "dialer/shell/ui/channel_page_install.h"
 #include "dialer/shell/ui/channel_pages.h"
 #include "dialer/shell/ui/email_page.h"
 #include "dialer/shell/ui/main_window.h"
