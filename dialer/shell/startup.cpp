@@ -277,7 +277,7 @@ void DialerCore::stepPeriods() {
     for (size_t i = 0; i < order.size(); ++i) {
       const PeriodRef& p = order[i];
       std::optional<QTime> time = parseTime(stored[i]);
-      if (!time && isEmptyPeriodText(stored[i])) time = QTime(0, 0);  // no period
+      if (!time && isEmptyPeriodText(stored[i])) time = QTime();  // no period
       if (!time) {
         log_.AddMsg(QStringLiteral("Período %1 inválido ('%2'): ele e os períodos seguintes "
                                    "não foram aplicados.")

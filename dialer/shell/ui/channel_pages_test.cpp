@@ -270,7 +270,7 @@ TEST_F(ChannelPagesTest, EachControlStoresItsValuesAndGovernsItsBlock) {
        {},
        {},
        {},
-       [&] { EXPECT_EQ(ch(4).PerFin[1], QTime(0, 0)); }},  // from the next start
+       [&] { EXPECT_EQ(ch(4).PerFin[1], QTime()); }},  // still none: from the next start
       {"PerIni1C4", type("0800"), {{"PerIni1C4", "08:00:00"}}},
       {"DataDiscaC3",
        [](QWidget* w) { QTest::mouseClick(static_cast<QCheckBox*>(w), Qt::LeftButton); },
