@@ -503,6 +503,13 @@ TEST_F(ChannelPagesTest, EveryEditorIsNamedForItsChannel) {
     ASSERT_TRUE(shown) << name.toStdString();
     EXPECT_EQ(shown->text(QAccessible::Name), accessible) << name.toStdString();
   }
+  for (QWidget* page : std::initializer_list<QWidget*>{messages.get(), settings.get()}) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+      EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty())
+          << w->objectName().toStdString();
+    }
+  }
   QAccessibleInterface* trans = QAccessible::queryAccessibleInterface(control("cbTransC5"));
   EXPECT_EQ(trans->role(), QAccessible::ComboBox);
   EXPECT_EQ(trans->text(QAccessible::Value), "Desliga");
