@@ -236,12 +236,15 @@ def choose(frame, list_name, item_name):
     combo = wait_for("the list '%s'" % list_name,
                      lambda: find(frame, name=list_name, role="combo box", showing=True), limit=60)
     press(combo)  # opens the list
+    listing = wait_for("the list '%s' open" % list_name,
+                       lambda: combo.children[0] if combo.children[0].showing else None, limit=60)
     item = wait_for("'%s' in the open list" % item_name,
-                    lambda: find(combo, name=item_name, role="list item", showing=True), limit=60)
+                    lambda: find(listing, name=item_name, role="list item"), limit=60)
     (x, y), (w, h) = item.position, item.size
     rawinput.absoluteMotion(x + w // 2, y + h // 2)
-    time.sleep(0.3)
+    time.sleep(0.5)
     rawinput.click(x + w // 2, y + h // 2)
+    wait_for("the list '%s' closed" % list_name, lambda: not listing.showing, limit=60)
 
 
 def now():

@@ -79,6 +79,8 @@ void ChannelMessagesBlock::build() {
   // The first caption of each row in a column of its own, the rest of the
   // row laid out by itself: a short list does not take the width of a long one.
   auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 2, 6, 4);
+  grid->setVerticalSpacing(2);
   const auto caption = [this](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, this);
     label->setBuddy(buddy);
@@ -87,6 +89,7 @@ void ChannelMessagesBlock::build() {
   const auto row = [grid](int at, QLabel* first,
                           std::initializer_list<std::pair<QWidget*, int>> rest) {
     auto* line = new QHBoxLayout;
+    line->setSpacing(4);
     for (const auto& [widget, stretch] : rest) line->addWidget(widget, stretch);
     grid->addWidget(first, at, 0);
     grid->addLayout(line, at, 1);
