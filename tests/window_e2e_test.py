@@ -238,12 +238,18 @@ def choose(frame, list_name, item_name):
     press(combo)  # opens the list
     listing = wait_for("the list '%s' open" % list_name,
                        lambda: combo.children[0] if combo.children[0].showing else None, limit=60)
+    time.sleep(1)  # the list settles where it opens
     item = wait_for("'%s' in the open list" % item_name,
                     lambda: find(listing, name=item_name, role="list item"), limit=60)
-    (x, y), (w, h) = item.position, item.size
-    rawinput.absoluteMotion(x + w // 2, y + h // 2)
+    # The item's row, in the middle of the open list (an item may report a
+    # width wider than the list shows).
+    (lx, _), (lw, _) = listing.position, listing.size
+    (_, y), (_, h) = item.position, item.size
+    x, y = lx + lw // 2, y + h // 2
+    log("%s: '%s' at %d,%d" % (list_name, item_name, x, y))
+    rawinput.absoluteMotion(x, y)
     time.sleep(0.5)
-    rawinput.click(x + w // 2, y + h // 2)
+    rawinput.click(x, y)
     wait_for("the list '%s' closed" % list_name, lambda: not listing.showing, limit=60)
 
 
@@ -271,7 +277,11 @@ def channel_pages(frame, sandbox, desktop, screens):
         press(wait_for("the tab '%s'" % name, lambda: find(frame, name=name, role="page tab")))
 
     def stored(name, value):
-        wait_for("%s = %s" % (name, value), lambda: sandbox.setting(name) == value, limit=60)
+        try:
+            wait_for("%s = %s" % (name, value), lambda: sandbox.setting(name) == value, limit=60)
+        except AssertionError:
+            desktop.screenshot(os.path.join(screens, "failed-%s.png" % name))
+            raise AssertionError("%s is %r, not %r" % (name, sandbox.setting(name), value))
 
     tab("Mensagens")
     blocks = wait_for("the eight blocks", lambda: [
@@ -408,8 +418,10 @@ def run(args, screens):
         channel_pages(frame, sandbox, desktop, screens)
 
         press(pause)
+        # Channels 1 to 3 may have ended their short list by now; 4 and 5
+        # still dial theirs.
         wait_for("a channel paused", lambda: any(channel_status(frame, n) == "Pause"
-                                                  for n in (1, 2, 3)), limit=240, every=0.3)
+                                                  for n in range(1, 6)), limit=240, every=0.3)
         log("paused: %r" % {n: channel_status(frame, n) for n in range(1, 9)})
         desktop.screenshot(os.path.join(screens, "3-paused.png"))
 
