@@ -7,8 +7,12 @@ scenario in real time, and then, through AT-SPI (dogtail): finds the window
 by its caption, reads the tabs and the eight channel rows, waits for "Inicia
 Discagem" to be enabled, presses it, sees the status labels change and the
 event log grow, moves the monitor to channel 3 with a click on its number,
-presses "Pausa Discagem" and sees the channels stop at their
-next dialing step, starts the dialer a second time (which brings the window
+then, on "Mensagens", switches channel 4 (dialing
+a campaign of its own) to "Transf.se 9" with an extension and channel 7 to
+"Solicita Contato" with a digit choice, and, on "Configurações", channel 5's
+ring count to 2, sees the store take each value and the next calls of
+channels 4 and 5 follow (the exchange's record), presses "Pausa Discagem" and
+sees the channels stop at their next dialing step, starts the dialer a second time (which brings the window
 forward and ends), and closes it through "Desliga o Sistema", answering "Não"
 and then "Sim" to "Deseja realmente finalizar o sistema?".
 
@@ -20,6 +24,8 @@ Usage: window_e2e_test.py --bin BUILD/bin --source SOURCE_DIR [--screens DIR]
 """
 
 import argparse
+import datetime
+import json
 import os
 import shutil
 import subprocess
@@ -39,11 +45,17 @@ seed 3
 11300* busy
 11303* answer rings=1 keys=1
 11305* answer rings=1 talk=silent
+11304* answer rings=1 keys=9
+11301* ring
 * busy
 """
 NUMBERS = ["1130000001", "1130300002", "1130500003", "1130000004", "1130300005",
            "1130000006", "1130300007", "1130000008", "1130000009", "1130300010",
            "1130000011", "1130300012"]
+# Channel 4 dials answers that press 9 after the message, channel 5 numbers
+# that ring and never answer, each a campaign of its own.
+CHANNEL_CAMPAIGNS = {4: ("CANAL4", ["11304%05d" % i for i in range(1, 21)]),
+                     5: ("CANAL5", ["11301%05d" % i for i in range(1, 11)])}
 
 
 def log(message):
@@ -83,6 +95,12 @@ class Sandbox:
         subprocess.run([os.path.join(self.bin, "doruzudo-admin"), *args], env=self.env,
                        check=True, stdout=subprocess.DEVNULL, timeout=120)
 
+    def setting(self, name):
+        """A value of the settings store as doruzudo-admin prints it."""
+        return subprocess.run([os.path.join(self.bin, "doruzudo-admin"), "settings", "get", name],
+                              env=self.env, check=True, capture_output=True, text=True,
+                              timeout=120).stdout.strip()
+
     def prepare(self):
         self.admin("settings", "import", os.path.join(self.source, "share", "defaults.reg"))
         self.admin("settings", "set", "PathBD", self.db_folder)
@@ -93,6 +111,13 @@ class Sandbox:
             f.write("\n".join(NUMBERS) + "\n")
         self.admin("campaign", "create", "--file", numbers, "--name", "JANELA",
                    "--channels", "1,2,3")
+        for channel, (name, listed) in CHANNEL_CAMPAIGNS.items():
+            path = os.path.join(self.root, "numbers%d.txt" % channel)
+            with open(path, "w") as f:
+                f.write("\n".join(listed) + "\n")
+            self.admin("campaign", "create", "--file", path, "--name", name,
+                       "--channels", str(channel))
+        self.truth = os.path.join(self.root, "truth.jsonl")
         self.scenario = os.path.join(self.root, "scenario.txt")
         with open(self.scenario, "w") as f:
             f.write(SCENARIO)
@@ -112,6 +137,10 @@ class Desktop:
         if not number:
             raise AssertionError("Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
+        # The accessibility bus and registry, started later by D-Bus, must
+        # know the display too: the registry synthesises the pointer there.
+        subprocess.run(["dbus-update-activation-environment", "DISPLAY=:" + number],
+                       check=False, timeout=60)
         log("Xvfb on display :%s" % number)
 
     def screenshot(self, path):
@@ -200,14 +229,120 @@ def dump(node, depth=0, limit=6, out=None):
     return out
 
 
+def choose(frame, list_name, item_name):
+    """Picks an item of a drop-down list as a user does: opens the list and
+    clicks the item."""
+    from dogtail import rawinput
+    combo = wait_for("the list '%s'" % list_name,
+                     lambda: find(frame, name=list_name, role="combo box", showing=True), limit=60)
+    press(combo)  # opens the list
+    listing = wait_for("the list '%s' open" % list_name,
+                       lambda: combo.children[0] if combo.children[0].showing else None, limit=60)
+    time.sleep(1)  # the list settles where it opens
+    item = wait_for("'%s' in the open list" % item_name,
+                    lambda: find(listing, name=item_name, role="list item"), limit=60)
+    # The item's row, in the middle of the open list (an item may report a
+    # width wider than the list shows).
+    (lx, _), (lw, _) = listing.position, listing.size
+    (_, y), (_, h) = item.position, item.size
+    x, y = lx + lw // 2, y + h // 2
+    log("%s: '%s' at %d,%d" % (list_name, item_name, x, y))
+    rawinput.absoluteMotion(x, y)
+    time.sleep(0.5)
+    rawinput.click(x, y)
+    wait_for("the list '%s' closed" % list_name, lambda: not listing.showing, limit=60)
+
+
+def now():
+    """The local time as the exchange's record writes it."""
+    return datetime.datetime.now().isoformat(timespec="milliseconds")
+
+
+def calls_since(truth, channel, since):
+    """The calls of `channel` the exchange recorded that began after `since`."""
+    calls = []
+    if os.path.exists(truth):
+        with open(truth) as f:
+            for line in f:
+                call = json.loads(line)
+                if call["channel"] == channel and call.get("offHookAt", "") > since:
+                    calls.append(call)
+    return calls
+
+
+def channel_pages(frame, sandbox, desktop, screens):
+    """The channel pages while the campaigns run: each change is stored at
+    once and the channel's next call follows it."""
+    def tab(name):
+        press(wait_for("the tab '%s'" % name, lambda: find(frame, name=name, role="page tab")))
+
+    def stored(name, value):
+        try:
+            wait_for("%s = %s" % (name, value), lambda: sandbox.setting(name) == value, limit=60)
+        except AssertionError:
+            desktop.screenshot(os.path.join(screens, "failed-%s.png" % name))
+            raise AssertionError("%s is %r, not %r" % (name, sandbox.setting(name), value))
+
+    tab("Mensagens")
+    blocks = wait_for("the eight blocks", lambda: [
+        find(frame, name="Canal %d" % n, role="panel", showing=True) for n in range(1, 9)])
+    assert all(blocks), "a channel block is missing on 'Mensagens'"
+    for name in ("Flash (ms), Canal 4", "Ramal, Canal 4"):
+        assert not find(frame, name=name, showing=True).sensitive, "%s before" % name
+    choose(frame, "Pós Mensagem, Canal 4", "Transf.se 9")
+    stored("TransC4", "NoveC4")
+    stored("IDTransC4", "3")
+    ramal = find(frame, name="Ramal, Canal 4", role="text", showing=True)
+    wait_for("the extension usable", lambda: ramal.sensitive, limit=30)
+    assert find(frame, name="Flash (ms), Canal 4", showing=True).sensitive
+    assert not find(frame, name="Dígito 1, Canal 4", showing=True).sensitive
+    ramal.text = "22"
+    stored("RamalC4", "22")
+    stored("TamDigitosC4", "2")
+    since4 = now()
+    log("channel 4: 'Transf.se 9' to extension 22")
+
+    choose(frame, "Pós Mensagem, Canal 7", "Solicita Contato")
+    stored("TransC7", "Contato")
+    wait_for("digit 2 usable", lambda: find(frame, name="Dígito 2, Canal 7", showing=True).sensitive)
+    assert not find(frame, name="Dígito 3, Canal 7", showing=True).sensitive
+    choose(frame, "Dígito 2, Canal 7", "3")
+    stored("Digito2C7", "51")
+    stored("IDDigito2C7", "2")
+    desktop.screenshot(os.path.join(screens, "5-mensagens.png"))
+    log("channel 7: 'Solicita Contato', digit 2 is 3")
+
+    tab("Configurações")
+    choose(frame, "Toques, Canal 5", "2")
+    stored("ToquesC5", "2")
+    since5 = now()
+    desktop.screenshot(os.path.join(screens, "6-configuracoes.png"))
+    log("channel 5: 2 rings")
+    tab("C1")
+    wait_for("the speech page", lambda: find(frame, name="Teste Play, Canal 1", showing=True))
+    desktop.screenshot(os.path.join(screens, "7-c1.png"))
+    tab("Principal")
+
+    # The next calls: channel 4's wait for key 9 and transfer, channel 5's
+    # ring twice and are given up at the third ring.
+    four = wait_for("a call of channel 4 begun after the change",
+                    lambda: calls_since(sandbox.truth, 4, since4), limit=300)
+    assert four[0].get("transferredTo") == "22", four[0]
+    five = wait_for("a call of channel 5 begun after the change",
+                    lambda: calls_since(sandbox.truth, 5, since5), limit=300)
+    assert five[0]["ringsPlayed"] == 3, five[0]
+    log("the next calls followed: %s to %s, %d rings" % (
+        four[0]["dialed"], four[0]["transferredTo"], five[0]["ringsPlayed"]))
+
+
 def run(args, screens):
+    desktop = Desktop()  # first: the accessibility bus starts with its display
     from dogtail.config import config
     config.checkForA11y = False
     config.logDebugToFile = False
     config.searchCutoffCount = 1
     from dogtail import tree
 
-    desktop = Desktop()
     sandbox_root = tempfile.mkdtemp(prefix="doruzudo-e2e-")
     dialer = None
     app = None
@@ -221,7 +356,7 @@ def run(args, screens):
         dialer_log = open(os.path.join(sandbox_root, "dialer.err"), "w")
         dialer = subprocess.Popen(
             [os.path.join(args.bin, "doruzudo"), "--simulate=" + sandbox.scenario,
-             "--quiet-parties"], env=env, stdout=dialer_log, stderr=subprocess.STDOUT)
+             "--truth=" + sandbox.truth, "--quiet-parties"], env=env, stdout=dialer_log, stderr=subprocess.STDOUT)
         log("doruzudo started (pid %d)" % dialer.pid)
 
         def application():
@@ -280,9 +415,13 @@ def run(args, screens):
         time.sleep(1)  # a few redraws of the views
         desktop.screenshot(os.path.join(screens, "2-dialing.png"))
 
+        channel_pages(frame, sandbox, desktop, screens)
+
         press(pause)
+        # Channels 1 to 3 may have ended their short list by now; 4 and 5
+        # still dial theirs.
         wait_for("a channel paused", lambda: any(channel_status(frame, n) == "Pause"
-                                                  for n in (1, 2, 3)), limit=240, every=0.3)
+                                                  for n in range(1, 6)), limit=240, every=0.3)
         log("paused: %r" % {n: channel_status(frame, n) for n in range(1, 9)})
         desktop.screenshot(os.path.join(screens, "3-paused.png"))
 

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <exception>
 
+#include "dialer/shell/ui/control_names.h"
+
 namespace doruzudo {
 
 void PageContext::run(const QString& handler, const std::function<void()>& change) const {
@@ -20,8 +22,7 @@ void PageContext::run(const QString& handler, const std::function<void()>& chang
 }
 
 void nameControl(QWidget* control, const QString& objectName, const QString& caption, int n) {
-  control->setObjectName(objectName);
-  control->setAccessibleName(n > 0 ? QStringLiteral("%1, Canal %2").arg(caption).arg(n) : caption);
+  nameControl(control, objectName, n > 0 ? caption + channelSuffix(n) : caption);
 }
 
 void setTextQuietly(QLineEdit* editor, const QString& text) {

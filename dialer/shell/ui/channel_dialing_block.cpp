@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <iterator>
 
 #include "common/event_log.h"
 #include "common/text_forms.h"
@@ -59,19 +61,84 @@ QString ChannelDialingBlock::name(const char* base) const {
   return channelValue(base, n_);
 }
 
+namespace {
+
+// The columns of the page, left to right: the caption over the column and
+// the width of its editors in digits ("Nome da Campanha" takes what is left).
+struct Column {
+  const char* caption;
+  int digits;
+};
+constexpr Column kColumns[] = {{"", 6},
+                               {"Toques", 3},
+                               {"N.Discar", 5},
+                               {"Operadora", 4},
+                               {"Tentativas", 3},
+                               {"Nome da\nCampanha", 0},
+                               {"Período 1", 9},
+                               {"Período 2", 9},
+                               {"Período 3", 9},
+                               {"Data Inicial", 10},
+                               {"Data Final", 10},
+                               {"Discagem\npor Data", 0}};
+constexpr int kNameColumn = 5;
+
+// A column's width: its editors' or its caption's, the wider.
+int columnWidth(const QWidget* on, int column) {
+  const QFontMetrics metrics = on->fontMetrics();
+  const Column& c = kColumns[column];
+  int caption = 0;
+  for (const QString& line : QString::fromUtf8(c.caption).split(QLatin1Char('\n')))
+    caption = std::max(caption, metrics.horizontalAdvance(line));
+  return std::max(caption, metrics.horizontalAdvance(QLatin1Char('0')) * c.digits + 24);
+}
+
+// Puts `widget` in `row` at the width of `column` (the name column stretches).
+void addColumn(QHBoxLayout* row, int column, QWidget* widget) {
+  if (column == kNameColumn) {
+    widget->setMinimumWidth(columnWidth(widget, column));
+    row->addWidget(widget, 1);
+  } else {
+    widget->setFixedWidth(columnWidth(widget, column));
+    row->addWidget(widget);
+  }
+}
+
+QHBoxLayout* rowLayout(QWidget* block) {
+  auto* row = new QHBoxLayout(block);
+  row->setContentsMargins(4, 1, 4, 1);
+  row->setSpacing(4);
+  return row;
+}
+
+}  // namespace
+
+QWidget* ChannelDialingBlock::heading(QWidget* parent) {
+  auto* heading = new QGroupBox(parent);
+  heading->setFlat(true);
+  auto* row = rowLayout(heading);
+  for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
+    auto* label = new QLabel(QString::fromUtf8(kColumns[column].caption), heading);
+    label->setAlignment(Qt::AlignCenter);
+    addColumn(row, column, label);
+  }
+  return heading;
+}
+
 void ChannelDialingBlock::build() {
-  auto* grid = new QGridLayout(this);
-  const auto caption = [this](const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, this);
-    label->setBuddy(buddy);
-    return label;
-  };
+  setFlat(true);
+  setAccessibleName(title());
+  setTitle({});  // the row's first column says it
+  auto* row = rowLayout(this);
   const auto line = [this](const char* base, const QString& label) {
     auto* edit = new QLineEdit(this);
     nameControl(edit, name(base), label, n_);
     return edit;
   };
-
+  auto* title = new QLabel(QStringLiteral("Canal %1").arg(n_), this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
   cbToques_ = new ChannelList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}, this);
   nameControl(cbToques_, name("cbToques"), QStringLiteral("Toques"), n_);
   edLinha_ = line("edLinha", QStringLiteral("N.Discar"));
@@ -79,30 +146,26 @@ void ChannelDialingBlock::build() {
   edTenta_ = line("edTenta", QStringLiteral("Tentativas"));
   edNomeCampanha_ = line("edNomeCampanha", QStringLiteral("Nome da Campanha"));
   int column = 0;
-  for (auto [text, editor] : {std::pair<QString, QWidget*>{QStringLiteral("Toques"), cbToques_},
-                              {QStringLiteral("N.Discar"), edLinha_},
-                              {QStringLiteral("Operadora"), edOperadora_},
-                              {QStringLiteral("Tentativas"), edTenta_}}) {
-    grid->addWidget(caption(text, editor), 0, column++);
-    grid->addWidget(editor, 0, column++);
+  for (QWidget* w : std::initializer_list<QWidget*>{title, cbToques_, edLinha_, edOperadora_,
+                                                    edTenta_, edNomeCampanha_}) {
+    addColumn(row, column++, w);
   }
-  grid->addWidget(caption(QStringLiteral("Nome da Campanha"), edNomeCampanha_), 1, 0, 1, 2);
-  grid->addWidget(edNomeCampanha_, 1, 2, 1, 6);
 
   for (int k = 1; k <= 3; ++k) {
     const size_t i = static_cast<size_t>(k - 1);
+    auto* period = new QWidget(this);
+    auto* pair = new QHBoxLayout(period);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(2);
     for (bool start : {true, false}) {
-      auto* edit = new QLineEdit(this);
+      auto* edit = new QLineEdit(period);
       edit->setInputMask(kPeriodMask);
       edit->setMaxLength(5);
-      const QString objectName = PeriodRef{start, k, n_}.name();
-      nameControl(edit, objectName, periodCaption(start, k), n_);
+      nameControl(edit, PeriodRef{start, k, n_}.name(), periodCaption(start, k), n_);
       (start ? PerIni_ : PerFin_)[i] = edit;
+      pair->addWidget(edit);
     }
-    grid->addWidget(caption(QStringLiteral("Período %1").arg(k), PerIni_[i]), 1 + k, 0, 1, 2);
-    grid->addWidget(PerIni_[i], 1 + k, 2);
-    grid->addWidget(new QLabel(QStringLiteral("às"), this), 1 + k, 3, Qt::AlignCenter);
-    grid->addWidget(PerFin_[i], 1 + k, 4);
+    addColumn(row, column++, period);
   }
 
   const auto picker = [this](const char* base, const QString& label) {
@@ -114,14 +177,15 @@ void ChannelDialingBlock::build() {
   };
   DataIni_ = picker("DataIni", QStringLiteral("Data Inicial"));
   DataFim_ = picker("DataFim", QStringLiteral("Data Final"));
-  DataDisca_ = new QCheckBox(QStringLiteral("Discagem por Data"), this);
+  addColumn(row, column++, DataIni_);
+  addColumn(row, column++, DataFim_);
+  auto* restrict = new QWidget(this);
+  auto* centred = new QHBoxLayout(restrict);
+  centred->setContentsMargins(0, 0, 0, 0);
+  DataDisca_ = new QCheckBox(restrict);
   nameControl(DataDisca_, name("DataDisca"), QStringLiteral("Discagem por Data"), n_);
-  grid->addWidget(caption(QStringLiteral("Data Inicial"), DataIni_), 5, 0, 1, 2);
-  grid->addWidget(DataIni_, 5, 2);
-  grid->addWidget(caption(QStringLiteral("Data Final"), DataFim_), 5, 3);
-  grid->addWidget(DataFim_, 5, 4);
-  grid->addWidget(DataDisca_, 5, 5, 1, 3);
-  for (int c : {1, 3, 5, 7}) grid->setColumnStretch(c, 1);
+  centred->addWidget(DataDisca_, 0, Qt::AlignCenter);
+  addColumn(row, column, restrict);
 }
 
 void ChannelDialingBlock::connectEditors() {

@@ -1,7 +1,7 @@
 // ChannelDialingBlock: one channel's block "Canal <n>" of the page
-// "Configurações": rings, outside-line digits, carrier, campaign, attempts,
-// the three periods in which the channel does not dial, and the dialing
-// dates.
+// "Configurações", laid out as one row under the page's column headings
+// (heading()): rings, outside-line digits, carrier, attempts, campaign, the
+// three periods in which the channel does not dial, and the dialing dates.
 //
 // A thin view of SettingsEditors like ChannelMessagesBlock. Beyond the model
 // it marks what will not count as the operator typed it: attempts that are
@@ -32,6 +32,9 @@ class ChannelDialingBlock : public QGroupBox {
 
   int channel() const { return n_; }
   void refresh();
+
+  // The row of column captions over the eight blocks.
+  static QWidget* heading(QWidget* parent);
 
  private:
   void build();

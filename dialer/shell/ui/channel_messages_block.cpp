@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "dialer/shell/settings_editors.h"
+#include "dialer/shell/ui/control_names.h"
 
 namespace doruzudo {
 
@@ -78,6 +79,8 @@ void ChannelMessagesBlock::build() {
   // The first caption of each row in a column of its own, the rest of the
   // row laid out by itself: a short list does not take the width of a long one.
   auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 2, 6, 4);
+  grid->setVerticalSpacing(2);
   const auto caption = [this](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, this);
     label->setBuddy(buddy);
@@ -86,6 +89,7 @@ void ChannelMessagesBlock::build() {
   const auto row = [grid](int at, QLabel* first,
                           std::initializer_list<std::pair<QWidget*, int>> rest) {
     auto* line = new QHBoxLayout;
+    line->setSpacing(4);
     for (const auto& [widget, stretch] : rest) line->addWidget(widget, stretch);
     grid->addWidget(first, at, 0);
     grid->addLayout(line, at, 1);
@@ -99,8 +103,9 @@ void ChannelMessagesBlock::build() {
   edPathTexto_ = new FileNameEditor(kTextFilter, this);
   edPathTexto_->name(name("edPathTexto"), QStringLiteral("Arquivo de Texto"), n_);
   edPathTexto_->setHint(kFileHint);
-  lbPath_ = caption(QStringLiteral("Arquivo de Áudio"), edPath_);
-  lbPath_->setObjectName(name("lbPath"));
+  lbPath_ =
+      captionLabel(name("lbPath"), QStringLiteral("Arquivo de Áudio"), channelSuffix(n_), this);
+  lbPath_->setBuddy(edPath_);
   row(0, caption(QStringLiteral("Selecione"), AudioVoz_),
       {{AudioVoz_, 0}, {lbPath_, 0}, {edPath_, 1}, {edPathTexto_, 1}});
 
@@ -128,10 +133,12 @@ void ChannelMessagesBlock::build() {
     PathDigito_[i]->name(digitName("PathDigito", k), QStringLiteral("Áudio pós dígito %1").arg(k),
                          n_);
     PathDigito_[i]->setHint(kFileHint);
-    lbDigito_[i] = caption(QStringLiteral("Dígito"), cbDigito_[i]);
-    lbDigito_[i]->setObjectName(digitName("lbDigito", k));
-    lbTexto_[i] = caption(QStringLiteral("Texto"), edTexto_[i]);
-    lbTexto_[i]->setObjectName(digitName("lbTexto", k));
+    lbDigito_[i] =
+        captionLabel(digitName("lbDigito", k), QStringLiteral("Dígito"), channelSuffix(n_), this);
+    lbDigito_[i]->setBuddy(cbDigito_[i]);
+    lbTexto_[i] =
+        captionLabel(digitName("lbTexto", k), QStringLiteral("Texto"), channelSuffix(n_), this);
+    lbTexto_[i]->setBuddy(edTexto_[i]);
     row(1 + k, lbDigito_[i],
         {{cbDigito_[i], 0},
          {lbTexto_[i], 0},
@@ -190,7 +197,7 @@ void ChannelMessagesBlock::connectEditors() {
 void ChannelMessagesBlock::refresh() {
   const ChannelEditors& e = context_.editors.channel(n_);
   setIndexQuietly(AudioVoz_, e.AudioVoz);
-  lbPath_->setText(e.lbPath.isEmpty() ? QStringLiteral("Arquivo de Áudio") : e.lbPath);
+  setCaption(lbPath_, e.lbPath.isEmpty() ? QStringLiteral("Arquivo de Áudio") : e.lbPath);
   lbPath_->setBuddy(e.edPathVisible ? edPath_ : edPathTexto_);
   edPath_->showPath(e.edPath);
   edPath_->setVisible(e.edPathVisible);

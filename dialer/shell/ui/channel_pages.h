@@ -1,10 +1,12 @@
-// The pages "Mensagens" and "Configurações": eight channel blocks each (two
-// columns of four, scrolling when the window is small). Each page follows the
+// The pages "Mensagens" and "Configurações": eight channel blocks each
+// ("Mensagens" in two columns of four, scrolling when the window is small;
+// "Configurações" one row per channel under column headings, with the
+// campaign-creation panel below). Each page follows the
 // editors' model: when a handler of channel n ran (from this page, another
 // one, or campaign creation) block n shows the model again; after the
 // start-up every block does.
 //
-// "Configurações" keeps the place of the campaign-creation panel beside the
+// "Configurações" keeps the place of the campaign-creation panel below the
 // blocks; setCampaignPanel() puts the panel there.
 //
 // Threads: main thread only.
@@ -26,13 +28,14 @@ class ChannelDialingBlock;
 template <typename Block>
 class ChannelBlocks {
  public:
-  ChannelBlocks(const PageContext& context, QWidget* page);
+  // The blocks in `columns` columns, under `heading` when there is one.
+  ChannelBlocks(const PageContext& context, QWidget* page, int columns, QWidget* heading = nullptr);
   ~ChannelBlocks();
   ChannelBlocks(const ChannelBlocks&) = delete;
   ChannelBlocks& operator=(const ChannelBlocks&) = delete;
 
   Block& block(int n) { return *blocks_.at(static_cast<size_t>(n - 1)); }
-  // The scrolling grid that holds the blocks.
+  // The grid that holds the blocks.
   QWidget* area() const { return area_; }
 
  private:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 
 #include "dialer/engine/channel_state.h"
@@ -21,15 +22,16 @@ using PagesOnTheDialer = testing::DialerPages;
 // "Transf.se 9" (with an extension typed where the focus went) while it
 // dials its first number, its calls wait for key 9 and transfer on it.
 TEST_F(PagesOnTheDialer, AnActionChosenWhileTheChannelDialsGovernsItsNextAnsweredCall) {
-  const QStringList numbers = campaign(5, {"answer rings=1 keys=9", "answer rings=1 keys=9"});
+  scenario = "tones br\n95* answer rings=1 keys=9\n";
+  ASSERT_NO_FATAL_FAILURE(createCampaign({"9500001", "9500002"}, {5}));
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_EQ(control<QComboBox>("cbTransC5")->currentText(), "Desliga");
   ASSERT_NO_FATAL_FAILURE(
       runUntil([&] { return state(5) && state(5)->Status == status::kDialing; }));
 
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  control<QTabWidget>("PageControl1")->setCurrentIndex(2);  // "Mensagens"
   control<QComboBox>("cbTransC5")->setCurrentIndex(3);
   ASSERT_EQ(QApplication::focusWidget(), control("edRamalC5"));
   QTest::keyClicks(QApplication::focusWidget(), "31");
@@ -40,25 +42,24 @@ TEST_F(PagesOnTheDialer, AnActionChosenWhileTheChannelDialsGovernsItsNextAnswere
   EXPECT_TRUE(control("cbFlashC5")->isEnabled());
 
   ASSERT_NO_FATAL_FAILURE(runToTheEnd());
-  for (const QString& number : numbers) {
-    const sim::CallTruth* call = callOf(number);
-    ASSERT_TRUE(call) << number.toStdString();
-    EXPECT_EQ(call->keys.size(), 1u);
-    EXPECT_TRUE(call->flashAtMs.has_value()) << number.toStdString();
-    EXPECT_EQ(call->transferredTo, QString("31")) << number.toStdString();
+  const auto five = callsOf(5);
+  ASSERT_EQ(five.size(), 2u);
+  for (const sim::CallTruth& call : five) {
+    EXPECT_EQ(call.keys.size(), 1u);
+    EXPECT_TRUE(call.flashAtMs.has_value()) << call.dialed.toStdString();
+    EXPECT_EQ(call.transferredTo, QString("31")) << call.dialed.toStdString();
   }
-  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 // A ring count chosen while a channel dials counts from its next call's
-// first ring: that call rings the new count and is abandoned at the ring
+// first ring: each call rings the new count and is abandoned at the ring
 // after it (not at its first ring). Chosen while a channel rings, it ends
-// the call at the next ringback.
+// that call at the next ringback.
 TEST_F(PagesOnTheDialer, ARingCountChangeReachesTheRunningEngine) {
   setting("ToquesC6", 3);
   setting("ToquesC7", 5);
-  const QStringList six = campaign(6, {"ring", "ring"});
-  const QStringList seven = campaign(7, {"ring"});
+  scenario = "tones br\n96* ring\n";
+  ASSERT_NO_FATAL_FAILURE(createCampaign({"9600001", "9600002", "9600003", "9600004"}, {6, 7}));
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(
       runUntil([&] { return state(6) && state(6)->Status == status::kDialing; }));
@@ -70,18 +71,17 @@ TEST_F(PagesOnTheDialer, ARingCountChangeReachesTheRunningEngine) {
   EXPECT_EQ(state(7)->RingCount, 4);
 
   ASSERT_NO_FATAL_FAILURE(runToTheEnd());
-  for (const QString& number : six) {
-    ASSERT_TRUE(callOf(number)) << number.toStdString();
-    EXPECT_EQ(callOf(number)->ringsPlayed, 3) << number.toStdString();
-  }
-  ASSERT_TRUE(callOf(seven[0]));
-  EXPECT_EQ(callOf(seven[0])->ringsPlayed, 2);
-  auto db = dialer->database().database();
-  for (int n : {6, 7}) {
-    const auto rows = db->resultRows(QStringLiteral("LINHA%1").arg(n));
-    ASSERT_TRUE(rows.ok());
-    for (const ResultRow& row : *rows) EXPECT_EQ(row.status, calldb::kStatusNoAnswer);
-  }
+  const auto six = callsOf(6), seven = callsOf(7);
+  ASSERT_GE(six.size(), 1u);
+  ASSERT_GE(seven.size(), 2u);
+  for (const sim::CallTruth& call : six)
+    EXPECT_EQ(call.ringsPlayed, 3) << call.dialed.toStdString();
+  EXPECT_EQ(seven[0].ringsPlayed, 2);
+  for (size_t i = 1; i < seven.size(); ++i) EXPECT_EQ(seven[i].ringsPlayed, 5);
+  const auto rows = dialer->database().database()->resultRows(kCampaign);
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ(rows->size(), 4u);
+  for (const ResultRow& row : *rows) EXPECT_EQ(row.status, calldb::kStatusNoAnswer);
 }
 
 // The speech sliders give their value to the channel's voice and to the test
@@ -102,6 +102,16 @@ TEST_F(PagesOnTheDialer, ASpeechSliderReachesItsChannelsVoiceAndTheTestVoice) {
   EXPECT_EQ(control<QLabel>("lbVolumeC3")->text(), "35");
   control<QSlider>("tbRateC8")->setValue(-10);
   EXPECT_EQ(control<QLabel>("lbRateC8")->text(), "-10");
+}
+
+// The page "Principal" shows the message file a channel page chose.
+TEST_F(PagesOnTheDialer, PrincipalShowsTheMessageFileTheChannelPageChose) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(control<QLabel>("lbArquivoC3")->text(), "AudioCanal3.wav");
+  control<QComboBox>("AudioVozC3")->setCurrentIndex(1);
+  EXPECT_EQ(control<QLabel>("lbArquivoC3")->text(), "Texto para Voz");
+  control<QLineEdit>("edPathC4")->setText(dir.file("boas-vindas.wav"));  // the dialog's choice
+  EXPECT_EQ(control<QLabel>("lbArquivoC4")->text(), "boas-vindas.wav");
 }
 
 }  // namespace

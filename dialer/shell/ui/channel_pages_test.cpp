@@ -20,6 +20,8 @@
 #include "common/sqlite.h"
 #include "dialer/shell/dialer_core.h"
 #include "dialer/shell/ui/channel_controls.h"
+#include "dialer/shell/ui/channel_dialing_block.h"
+#include "dialer/shell/ui/channel_messages_block.h"
 #include "dialer/shell/ui/channel_pages.h"
 #include "tests/testing.h"
 
@@ -273,7 +275,7 @@ TEST_F(ChannelPagesTest, EachControlStoresItsValuesAndGovernsItsBlock) {
        [&] { EXPECT_EQ(ch(4).PerFin[1], QTime()); }},  // still none: from the next start
       {"PerIni1C4", type("0800"), {{"PerIni1C4", "08:00:00"}}},
       {"DataDiscaC3",
-       [](QWidget* w) { QTest::mouseClick(static_cast<QCheckBox*>(w), Qt::LeftButton); },
+       [](QWidget* w) { static_cast<QCheckBox*>(w)->click(); },
        {{"DataDiscaC3", "-1"}},
        {},
        {},
@@ -503,12 +505,19 @@ TEST_F(ChannelPagesTest, EveryEditorIsNamedForItsChannel) {
     ASSERT_TRUE(shown) << name.toStdString();
     EXPECT_EQ(shown->text(QAccessible::Name), accessible) << name.toStdString();
   }
+  for (QWidget* page : std::initializer_list<QWidget*>{messages.get(), settings.get()}) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+      EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty())
+          << w->objectName().toStdString();
+    }
+  }
   QAccessibleInterface* trans = QAccessible::queryAccessibleInterface(control("cbTransC5"));
   EXPECT_EQ(trans->role(), QAccessible::ComboBox);
   EXPECT_EQ(trans->text(QAccessible::Value), "Desliga");
   EXPECT_EQ(trans->child(0)->object(), control<QComboBox>("cbTransC5")->view());
-  EXPECT_EQ(messages->findChildren<QGroupBox*>().size(), 8);
-  EXPECT_EQ(settings->findChildren<QGroupBox*>().size(), 8);
+  EXPECT_EQ(messages->findChildren<ChannelMessagesBlock*>().size(), 8);
+  EXPECT_EQ(settings->findChildren<ChannelDialingBlock*>().size(), 8);
   const auto filter = [&](const QString& name) {
     return qobject_cast<FileNameEditor*>(control(name)->parentWidget())->filter();
   };
@@ -516,6 +525,20 @@ TEST_F(ChannelPagesTest, EveryEditorIsNamedForItsChannel) {
   EXPECT_EQ(filter("PathDigito2C1"), "Arquivos mp3 (*.mp3)|*.mp3|Arquivos wav (*.wav)|*.wav");
   EXPECT_EQ(filter("edPathTextoC4"), "Arquivos deTexto(*.txt)|*.txt|Todos Arquivos|*.*");
   EXPECT_EQ(filter("edPathC4"), "Arquivos de Audio(*.wav;*.mp3)|*.wav;*.mp3|Todos Arquivos|*.*");
+}
+
+// The campaign panel takes its place under the eight rows of "Configurações".
+TEST_F(ChannelPagesTest, TheCampaignPanelGoesUnderTheRows) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto* panel = new QLabel(QStringLiteral("Criar nova campanha"));
+  settings->setCampaignPanel(panel);
+  settings->resize(1040, 690);
+  settings->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->parentWidget(), settings.get());
+  const QWidget& last = settings->block(8);
+  EXPECT_GT(panel->geometry().top(), last.mapTo(settings.get(), QPoint(0, last.height())).y());
+  EXPECT_GT(panel->height(), 200);  // the room the rows leave
 }
 
 TEST(ChannelControls, DialogFiltersAreTranslatedPairByPair) {

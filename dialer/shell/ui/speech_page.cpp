@@ -15,6 +15,7 @@
 #include "dialer/line/speech/voice.h"
 #include "dialer/shell/settings_editors.h"
 #include "dialer/shell/test_voice.h"
+#include "dialer/shell/ui/control_names.h"
 
 namespace doruzudo {
 
@@ -129,19 +130,18 @@ void SpeechPage::build() {
   auto* grid = new QGridLayout(voice);
   tbRate_ = slider(-10, 10, 1, voice);
   nameControl(tbRate_, QStringLiteral("tbRateC%1").arg(n_), QStringLiteral("Velocidade"), n_);
-  lbRate_ = new QLabel(voice);
-  lbRate_->setObjectName(QStringLiteral("lbRateC%1").arg(n_));
+  lbRate_ = captionLabel(QStringLiteral("lbRateC%1").arg(n_), QString(), channelSuffix(n_), voice);
   tbVolume_ = slider(0, 100, 5, voice);
   nameControl(tbVolume_, QStringLiteral("tbVolumeC%1").arg(n_), QStringLiteral("Volume"), n_);
-  lbVolume_ = new QLabel(voice);
-  lbVolume_->setObjectName(QStringLiteral("lbVolumeC%1").arg(n_));
+  lbVolume_ =
+      captionLabel(QStringLiteral("lbVolumeC%1").arg(n_), QString(), channelSuffix(n_), voice);
   ProgressBar_ = new QProgressBar(voice);
   ProgressBar_->setRange(0, 100);
   ProgressBar_->setValue(0);
   ProgressBar_->setTextVisible(false);
   nameControl(ProgressBar_, QStringLiteral("ProgressBarC%1").arg(n_), QStringLiteral("Nível"), n_);
-  lbVU_ = new QLabel(QStringLiteral("0"), voice);
-  lbVU_->setObjectName(QStringLiteral("lbVUC%1").arg(n_));
+  lbVU_ = captionLabel(QStringLiteral("lbVUC%1").arg(n_), QStringLiteral("0"), channelSuffix(n_),
+                       voice);
   int row = 0;
   for (auto [caption, control, value] :
        {std::tuple<QString, QWidget*, QLabel*>{QStringLiteral("Velocidade"), tbRate_, lbRate_},
@@ -206,8 +206,9 @@ void SpeechPage::refresh() {
 }
 
 void SpeechPage::showVoice() {
-  lbRate_->setText(QString::number(channelVoice_ ? channelVoice_->rate() : tbRate_->value()));
-  lbVolume_->setText(QString::number(channelVoice_ ? channelVoice_->volume() : tbVolume_->value()));
+  setCaption(lbRate_, QString::number(channelVoice_ ? channelVoice_->rate() : tbRate_->value()));
+  setCaption(lbVolume_,
+             QString::number(channelVoice_ ? channelVoice_->volume() : tbVolume_->value()));
 }
 
 void SpeechPage::insert(const QString& text, int lineOffset) {
@@ -235,7 +236,7 @@ void SpeechPage::stop() {
 
 void SpeechPage::showLevel(int level) {
   ProgressBar_->setValue(level);
-  lbVU_->setText(QString::number(level));
+  setCaption(lbVU_, QString::number(level));
 }
 
 void SpeechPage::speechEnded() {

@@ -59,7 +59,7 @@ TEST_F(SpeechPages, TheMemoStoresItsTextAndChannelOneCopiesItToEveryChannel) {
     EXPECT_EQ(memo(n)->toPlainText(), "Bom dia.\nAté logo.") << n;
   }
   EXPECT_EQ(control<QPushButton>("BitBtn1")->text(), "Copiar texto para todos canais");
-  EXPECT_EQ(window.findChildren<QPushButton*>("BitBtn1").size(), 1);  // channel 1's page only
+  EXPECT_EQ(window->findChildren<QPushButton*>("BitBtn1").size(), 1);  // channel 1's page only
 }
 
 TEST_F(SpeechPages, TheInsertButtonsPutTheirTagsAtTheCaret) {

@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "dialer/shell/dialer_app.h"
 #include "dialer/shell/ui/campaign_panel.h"
 #include "dialer/shell/ui/channel_page_install.h"
@@ -11,18 +13,27 @@
 #include "dialer/shell/ui/main_window.h"
 #include "dialer/shell/ui/office_pages.h"
 #include "dialer/shell/ui/options_page.h"
+#include "dialer/shell/ui/principal_page.h"
 #include "dialer/shell/ui/reports_page.h"
 
 namespace doruzudo {
 
 namespace {
 
-// Tabs of the window, by index.
+// Tabs of the window, by index ("Principal", 0, is the window's own).
 enum Tab { kOptions = 1, kMessages = 2, kSettings = 3, kReports = 4, kEmail = 5, kFirstSpeech = 6 };
 
 void place(QWidget* host, QWidget* page) {
   if (!host->layout()) new QVBoxLayout(host);
   host->layout()->addWidget(page);
+}
+
+// "Principal" shows each channel's message file (lbArquivoC<n>) as the
+// channel pages change it.
+void followMessageFiles(MainWindow& window, DialerApp& dialer) {
+  SettingsEditors& editors = dialer.core().editors();
+  const int id = editors.addObserver([&window](int) { window.principal().refreshMessageFiles(); });
+  QObject::connect(&window, &QObject::destroyed, [&editors, id] { editors.removeObserver(id); });
 }
 
 }  // namespace
@@ -39,6 +50,7 @@ void installPages(MainWindow& window, DialerApp& dialer) {
   place(window.pageHost(kEmail), office.email);
   QObject::connect(office.options, &OptionsPage::companyChanged, &window,
                    &MainWindow::refreshCompany);
+  followMessageFiles(window, dialer);
 }
 
 }  // namespace doruzudo
