@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include "common/qt_scheduler.h"
 
 namespace doruzudo::testing {
 
@@ -24,6 +27,18 @@ void writeFile(const QString& path, const QByteArray& content) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(content);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int limitMs) {
+  QtScheduler wall;  // a 10 ms pulse wakes the loop while it waits
+  const auto pulse = wall.createTimer(QStringLiteral("pump"), 10, [] {});
+  pulse->start();
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return done();
 }
 
 QByteArray readFile(const QString& path) {

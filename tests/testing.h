@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "common/settings_store.h"
@@ -30,6 +31,10 @@ class TempDir {
 
 // A settings store in a temporary folder.
 std::shared_ptr<SettingsStore> makeStore(const TempDir& dir);
+
+// Runs the Qt event loop until `done` holds, at most `limitMs` of real time
+// (a worker thread's news arrive through it); true when it held.
+bool pumpUntil(const std::function<bool()>& done, int limitMs = 20000);
 
 // Writes `text` to a file (UTF-8), creating folders.
 void writeFile(const QString& path, const QByteArray& content);

@@ -11,7 +11,12 @@ then, on "Mensagens", switches channel 4 (dialing
 a campaign of its own) to "Transf.se 9" with an extension and channel 7 to
 "Solicita Contato" with a digit choice, and, on "Configurações", channel 5's
 ring count to 2, sees the store take each value and the next calls of
-channels 4 and 5 follow (the exchange's record), presses "Pausa Discagem" and
+channels 4 and 5 follow (the exchange's record), goes through the office
+pages (a company line typed on "Opções" reaching the tool bar; a campaign
+generated on "Configurações" for channels 2 and 3, which dial it at their
+next step; on "Relatórios" a search, a preview and a text export; on
+"E-mail" the test message sent to an SMTP server of this script), presses
+"Pausa Discagem" and
 sees the channels stop at their next dialing step, starts the dialer a second time (which brings the window
 forward and ends), and closes it through "Desliga o Sistema", answering "Não"
 and then "Sim" to "Deseja realmente finalizar o sistema?".
@@ -56,6 +61,11 @@ NUMBERS = ["1130000001", "1130300002", "1130500003", "1130000004", "1130300005",
 # that ring and never answer, each a campaign of its own.
 CHANNEL_CAMPAIGNS = {4: ("CANAL4", ["11304%05d" % i for i in range(1, 21)]),
                      5: ("CANAL5", ["11301%05d" % i for i in range(1, 11)])}
+# Enough busy numbers after them that channels 1 to 3 are still dialing when a
+# campaign is generated from the window.
+NUMBERS += ["11300%05d" % i for i in range(13, 61)]
+# The campaign generated on "Configurações" (busy too, by the last line).
+NEW_NUMBERS = ["11309%05d" % i for i in range(1, 41)]
 
 
 def log(message):
@@ -335,6 +345,194 @@ def channel_pages(frame, sandbox, desktop, screens):
         four[0]["dialed"], four[0]["transferredTo"], five[0]["ringsPlayed"]))
 
 
+class SmtpSink:
+    """A plain SMTP server on 127.0.0.1 that takes every message (no login)."""
+
+    def __init__(self):
+        import socket
+        import threading
+        self.messages = []
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.listener.settimeout(0.5)
+        self.port = self.listener.getsockname()[1]
+        self.stopping = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        import socket
+        while not self.stopping:
+            try:
+                connection, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            with connection, connection.makefile("rb") as lines:
+                connection.settimeout(30)
+                connection.sendall(b"220 sink ESMTP\r\n")
+                data = None
+                for line in lines:
+                    if data is not None:
+                        if line in (b".\r\n", b".\n"):
+                            self.messages.append(b"".join(data).decode("utf-8", "replace"))
+                            data = None
+                            connection.sendall(b"250 OK queued\r\n")
+                        else:
+                            data.append(line)
+                        continue
+                    verb = line[:4].upper()
+                    if verb == b"EHLO":
+                        connection.sendall(b"250-sink\r\n250 8BITMIME\r\n")
+                    elif verb == b"DATA":
+                        data = []
+                        connection.sendall(b"354 go on\r\n")
+                    elif verb == b"QUIT":
+                        connection.sendall(b"221 bye\r\n")
+                        break
+                    else:
+                        connection.sendall(b"250 OK\r\n")
+
+    def close(self):
+        self.stopping = True
+        self.thread.join(5)
+        self.listener.close()
+
+
+def open_tab(frame, name):
+    tab = wait_for("the tab '%s'" % name, lambda: find(frame, name=name, role="page tab"))
+    press(tab)
+    wait_for("the tab '%s' shown" % name, lambda: tab.selected if hasattr(tab, "selected")
+             else True, limit=30)
+    time.sleep(0.5)
+
+
+def answer_message(app, text, prefix=False):
+    """Waits for a message box saying `text` and presses its OK."""
+    def label():
+        for node in find_all(app, lambda n: n.roleName == "label" and n.showing):
+            name = node.name or ""
+            if name == text or (prefix and name.startswith(text)):
+                return node
+        return None
+    found = wait_for("the message '%s'" % text, label, limit=180)
+    ok = wait_for("its OK", lambda: find(app, name="OK", role="push button", showing=True))
+    press(ok)
+    wait_for("the message gone", lambda: label() is None, limit=60)
+    return found.name
+
+
+def choose_file(app, title, path):
+    """Types `path` into the file dialog titled `title` and accepts it."""
+    dialog = wait_for("the dialog '%s'" % title, lambda: find(app, name=title, showing=True))
+    def name_field():
+        fields = find_all(dialog, lambda n: n.roleName == "text" and n.showing and n.sensitive)
+        named = [n for n in fields if "name" in (n.name or "").lower()]
+        return (named or fields or [None])[0]
+    field = wait_for("its file name field", name_field)
+    field.text = path
+    for button in ("Open", "Save", "Abrir", "Salvar"):
+        node = find(dialog, name=button, role="push button", showing=True)
+        if node is not None and node.sensitive:
+            press(node)
+            break
+    else:
+        raise AssertionError("no button to accept %s" % title)
+    wait_for("the dialog gone", lambda: find(app, name=title, showing=True) is None, limit=60)
+
+
+def office_steps(app, frame, sandbox, desktop, screens):
+    """"Opções", the campaign panel, "Relatórios" and "E-mail" on the running dialer."""
+    # "Opções": a company line reaches the tool bar's label.
+    open_tab(frame, "Opções")
+    line2 = wait_for("'Dados da Empresa, Linha 2'", lambda: find(
+        frame, name="Dados da Empresa, Linha 2", role="text"))
+    line2.text = "ana paula - vendas"
+    wait_for("the tool bar's second line", lambda: find(
+        frame, name="ANA PAULA - VENDAS", role="label"), limit=60)
+    assert line2.text == "ANA PAULA - VENDAS", line2.text
+    log("'Opções': the company line reached the tool bar")
+    desktop.screenshot(os.path.join(screens, "8-opcoes.png"))
+
+    # "Configurações": a campaign for channels 2 and 3, taken at their next step.
+    new_file = os.path.join(sandbox.root, "nova.txt")
+    with open(new_file, "w") as f:
+        f.write("\n".join(NEW_NUMBERS) + "\n")
+    open_tab(frame, "Configurações")
+    browse = wait_for("the number file button", lambda: find(
+        frame, name="Selecionar arquivo de números", role="push button"))
+    press(browse)
+    choose_file(app, "Selecione o arquivo de números", new_file)
+    name = find(frame, name="Nome da campanha", role="text")
+    name.text = "nova janela"
+    assert name.text == "NOVA JANELA", name.text
+    for channel in (2, 3):
+        box = find(frame, name="Canal %d" % channel, role="check box")
+        press(box)
+        wait_for("'Canal %d' checked" % channel, lambda: box.checked, limit=30)
+    desktop.screenshot(os.path.join(screens, "9-campanha.png"))
+    press(find(frame, name="Gerar Campanha", role="push button"))
+    answer_message(app, "Nova campanha gerada com sucesso.")
+    assert name.text == "NOVA_JANELA", name.text
+
+    # Its numbers begin with 11309: a channel dialing one has taken the campaign.
+    def dialing_new(channel):
+        return "Canal %d Discando para 11309" % channel in log_text(frame)
+    wait_for("channels 2 and 3 dialing the new campaign",
+             lambda: dialing_new(2) and dialing_new(3), limit=240, every=1.0)
+    assert not dialing_new(1), "channel 1 keeps its campaign"
+    log("channels 2 and 3 dial the campaign generated from the window")
+
+    # "Relatórios": today's campaigns, a preview and an export.
+    open_tab(frame, "Relatórios")
+    press(find(frame, name="Pesquisa", role="push button"))
+    grid = wait_for("the campaigns", lambda: find_all(
+        frame, lambda n: n.roleName == "table cell" and n.name in ("JANELA", "NOVA_JANELA")))
+    names = sorted(n.name for n in grid)
+    assert names == ["JANELA", "NOVA_JANELA"], names
+    desktop.screenshot(os.path.join(screens, "10-relatorios.png"))
+    press(find(frame, name="Gerar", role="push button"))
+    wait_for("the print preview", lambda: find(
+        app, name="Relatório da campanha: JANELA", showing=True), limit=120)
+    time.sleep(1)
+    desktop.screenshot(os.path.join(screens, "11-preview.png"))
+    from dogtail import rawinput
+    rawinput.pressKey("Escape")  # the preview is the active window
+    wait_for("the preview closed", lambda: find(
+        app, name="Relatório da campanha: JANELA", showing=True) is None, limit=60)
+    export = os.path.join(sandbox.root, "janela.txt")
+    press(find(frame, name="Exportar Txt", role="push button"))
+    choose_file(app, "Exportar Txt", export)
+    said = answer_message(app, "Arquivo gerado com sucesso em:", prefix=True)
+    assert export in said, said
+    if os.path.exists(export):  # nothing is written for a campaign without finished numbers
+        with open(export, encoding="utf-8") as f:
+            assert f.readline().startswith("Telefone;Status;Tentativas;Data;Hora;Opcao")
+    log("'Relatórios': searched, previewed and exported")
+
+    # "E-mail": the test message to a server of this script.
+    sink = SmtpSink()
+    try:
+        open_tab(frame, "E-mail")
+        for field, value in (("Enviar para:", "Ops@Loja.com.br"), ("Servidor SMTP", "127.0.0.1"),
+                             ("Porta", str(sink.port)), ("Usuário SMTP", "")):
+            node = wait_for("'%s'" % field, lambda: find(frame, name=field, role="text"))
+            node.text = value
+        assert find(frame, name="Enviar para:", role="text").text == "ops@loja.com.br"
+        desktop.screenshot(os.path.join(screens, "12-email.png"))
+        send = find(frame, name="Teste de Envio", role="push button")
+        press(send)
+        answer_message(app, "Email enviado com sucesso!!!")
+        wait_for("the message at the server", lambda: sink.messages, limit=60)
+        assert "Subject: Teste de envio de e-mails Vantor Doruzudo" in sink.messages[0]
+        assert "SUCESSO NO ENVIO" in sink.messages[0]
+        assert send.sensitive, "'Teste de Envio' enabled again"
+    finally:
+        sink.close()
+    log("'E-mail': the test message reached the server")
+    open_tab(frame, "Principal")
+
+
 def run(args, screens):
     desktop = Desktop()  # first: the accessibility bus starts with its display
     from dogtail.config import config
@@ -416,6 +614,7 @@ def run(args, screens):
         desktop.screenshot(os.path.join(screens, "2-dialing.png"))
 
         channel_pages(frame, sandbox, desktop, screens)
+        office_steps(app, frame, sandbox, desktop, screens)
 
         press(pause)
         # Channels 1 to 3 may have ended their short list by now; 4 and 5

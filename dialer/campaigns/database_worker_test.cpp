@@ -3,30 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
 #include <thread>
 
-#include "common/qt_scheduler.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
 namespace {
-
-// Runs the main thread's event loop until `done` holds (at most 10 s); a
-// 10 ms pulse wakes it while it waits for the worker.
-bool pumpUntil(const std::function<bool()>& done) {
-  QtScheduler wall;
-  const auto pulse = wall.createTimer(QStringLiteral("pump"), 10, [] {});
-  pulse->start();
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
 
 class DatabaseWorkerTest : public ::testing::Test {
  protected:
@@ -62,7 +46,7 @@ TEST_F(DatabaseWorkerTest, EachStepWaitsUntilTheMainThreadRanItAndWritesBetweenT
         EXPECT_TRUE(main->insertNumber(QStringLiteral("9"), "A", 1).ok());
       },
       [&](const Status& s) { finished = s; });
-  ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return finished.has_value(); }));
   EXPECT_TRUE(finished->ok());
   EXPECT_TRUE(worker.done());
   EXPECT_EQ(progress, (std::vector<std::pair<qsizetype, qsizetype>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -82,7 +66,7 @@ TEST_F(DatabaseWorkerTest, ACancelledStepSaysSoAndAMissingFileRunsNoWork) {
         if (done == 2) worker->cancel();  // while step 2 waits
       },
       [&](const Status& s) { finished = s; });
-  ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return finished.has_value(); }));
   EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
 
   finished.reset();
@@ -90,7 +74,7 @@ TEST_F(DatabaseWorkerTest, ACancelledStepSaysSoAndAMissingFileRunsNoWork) {
   DatabaseWorker missing(
       dir.file(QStringLiteral("nada/vantor.db")), [&](DatabaseWorker::Context&) { ran = true; }, {},
       [&](const Status& s) { finished = s; });
-  ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return finished.has_value(); }));
   EXPECT_FALSE(finished->ok());
   EXPECT_FALSE(ran);
   EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("nada/vantor.db"))));

@@ -407,34 +407,34 @@ void SettingsEditors::edCertSMTPChange(const QString& path) {
   write(QStringLiteral("CertSMTP"), path);
 }
 
+void SettingsEditors::mailOption(bool GeneralEditors::*shown, const char* name,
+                                 bool GeneralSettings::*memory, bool checked) {
+  generalEditors_.*shown = checked;
+  write(QString::fromLatin1(name), boolText(checked));
+  general_.*memory = checked;
+}
+
 void SettingsEditors::cbSendMailClick(bool checked) {
-  generalEditors_.cbSendMail = checked;
-  write(QStringLiteral("SendMail"), boolText(checked));
-  general_.Sendmail = checked;
+  mailOption(&GeneralEditors::cbSendMail, "SendMail", &GeneralSettings::Sendmail, checked);
 }
 
 void SettingsEditors::cbFimCampanhaClick(bool checked) {
-  generalEditors_.cbFimCampanha = checked;
-  write(QStringLiteral("FimCampanha"), boolText(checked));
-  general_.FimCampanha = checked;
+  mailOption(&GeneralEditors::cbFimCampanha, "FimCampanha", &GeneralSettings::FimCampanha, checked);
 }
 
 void SettingsEditors::cbInicioCampanhaClick(bool checked) {
-  generalEditors_.cbInicioCampanha = checked;
-  write(QStringLiteral("CampanhaInicioManual"), boolText(checked));
-  general_.CampanhaInicioManual = checked;
+  mailOption(&GeneralEditors::cbInicioCampanha, "CampanhaInicioManual",
+             &GeneralSettings::CampanhaInicioManual, checked);
 }
 
 void SettingsEditors::cbPausaCampanhaClick(bool checked) {
-  generalEditors_.cbPausaCampanha = checked;
-  write(QStringLiteral("CampanhaPausaManual"), boolText(checked));
-  general_.CampanhaPausaManual = checked;
+  mailOption(&GeneralEditors::cbPausaCampanha, "CampanhaPausaManual",
+             &GeneralSettings::CampanhaPausaManual, checked);
 }
 
 void SettingsEditors::cbAutenticaSeguroClick(bool checked) {
-  generalEditors_.cbAutenticaSeguro = checked;
-  write(QStringLiteral("AuthSeguro"), boolText(checked));
-  general_.AuthSeguro = checked;
+  mailOption(&GeneralEditors::cbAutenticaSeguro, "AuthSeguro", &GeneralSettings::AuthSeguro,
+             checked);
 }
 
 bool SettingsEditors::rgTipoArquivoClick(int index) {

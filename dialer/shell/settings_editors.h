@@ -180,6 +180,9 @@ class SettingsEditors {
   void write(const QString& name, int32_t value);
   QString chan(const char* base, int n) const { return channelValue(base, n); }
   void showSourceFile(int n);
+  // An e-mail check box: shown state, stored "-1"/"0" under `name`, memory.
+  void mailOption(bool GeneralEditors::*shown, const char* name, bool GeneralSettings::*memory,
+                  bool checked);
 
   SettingsStore& store_;
   std::array<ChannelSettings, kChannelCount>& channels_;

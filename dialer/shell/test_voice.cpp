@@ -158,7 +158,7 @@ int TestVoice::level() const {
   return speaking() ? output_->level(kLevelMs) : 0;
 }
 
-Voice& TestVoice::voice() {
+EspeakVoice& TestVoice::voice() {
   return *voice_;
 }
 

@@ -80,8 +80,9 @@ class TestVoice {
   bool sounding() const;
   // What is heard now, 0..100.
   int level() const;
-  // Rate and volume of the next speech.
-  Voice& voice();
+
+  // Rate, volume and the voice of the next speech.
+  EspeakVoice& voice();
   // The PC's output device by its sound-system name; empty: the default one.
   void setDevice(const QString& name);
 

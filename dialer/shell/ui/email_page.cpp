@@ -110,9 +110,10 @@ EmailPage::EmailPage(SettingsEditors& editors, MailSender& mail, OfficeDialogs d
   grid->addWidget(browse, row++, 2);
   auto* note = new QLabel(
       QStringLiteral("Com \"Autenticação Segura\" a conexão é cifrada desde o início (SMTPS). "
-                     "Sem ela, a conexão passa a ser cifrada (STARTTLS) sempre que o servidor "
-                     "oferecer. O certificado do servidor é sempre verificado; o arquivo acima "
-                     "serve para um servidor que assina o próprio certificado."));
+                     "Sem ela, a conexão passa a ser cifrada (STARTTLS) quando o servidor "
+                     "oferece; com um usuário, a senha só sai cifrada, e um servidor sem "
+                     "STARTTLS é recusado. O certificado do servidor é sempre verificado; o "
+                     "arquivo acima serve para um servidor que assina o próprio certificado."));
   note->setObjectName(QStringLiteral("lbStartTls"));
   note->setWordWrap(true);
   grid->addWidget(note, row++, 0, 1, 3);
@@ -143,7 +144,8 @@ QLineEdit* EmailPage::textEditor(const QString& name, const QString& caption,
                                  void (SettingsEditors::*handler)(const QString&),
                                  QString GeneralEditors::*shown) {
   auto* editor = named(new QLineEdit, name, caption);
-  connect(editor, &QLineEdit::textEdited, this, [this, editor, handler, shown](const QString& t) {
+  // Every change not made by the page itself: typing, pasting, an assistive tool.
+  connect(editor, &QLineEdit::textChanged, this, [this, editor, handler, shown](const QString& t) {
     store(editor, handler, t);
     showText(editor, editors_.general().*shown);  // "Enviar para:" in lower case
   });
@@ -153,7 +155,7 @@ QLineEdit* EmailPage::textEditor(const QString& name, const QString& caption,
 QCheckBox* EmailPage::box(const QString& name, const QString& caption,
                           void (SettingsEditors::*handler)(bool)) {
   auto* b = named(new QCheckBox(caption), name, caption);
-  connect(b, &QCheckBox::clicked, this, [this, name, handler](bool on) {
+  connect(b, &QCheckBox::toggled, this, [this, name, handler](bool on) {
     guarded(dialogs_, name, [&] { (editors_.*handler)(on); });
   });
   return b;
@@ -172,6 +174,8 @@ void EmailPage::refresh() {
   showText(edServerSMTP_, g.edServerSMTP);
   showText(edPortaSMTP_, g.edPortaSMTP);
   showText(edCertSMTP_, g.edCertSMTP);
+  const QSignalBlocker b1(cbSendMail_), b2(cbFimCampanha_), b3(cbInicioCampanha_),
+      b4(cbPausaCampanha_), b5(cbAutenticaSeguro_);
   cbSendMail_->setChecked(g.cbSendMail);
   cbFimCampanha_->setChecked(g.cbFimCampanha);
   cbInicioCampanha_->setChecked(g.cbInicioCampanha);
@@ -218,9 +222,13 @@ void EmailPage::showOutcome(const MailTestOutcome& outcome) {
 }
 
 void EmailPage::clear() {
-  for (QLineEdit* e : {edSendTo_, edUserSMTP_, edServerSMTP_, edSenhaSMTP_}) e->clear();
-  edPortaSMTP_->setText(QStringLiteral("25"));
-  cbAutenticaSeguro_->setChecked(false);
+  {
+    const QSignalBlocker b1(edSendTo_), b2(edUserSMTP_), b3(edServerSMTP_), b4(edSenhaSMTP_),
+        b5(edPortaSMTP_), b6(cbAutenticaSeguro_);
+    for (QLineEdit* e : {edSendTo_, edUserSMTP_, edServerSMTP_, edSenhaSMTP_}) e->clear();
+    edPortaSMTP_->setText(QStringLiteral("25"));
+    cbAutenticaSeguro_->setChecked(false);
+  }
   store(edSendTo_, &SettingsEditors::edSendToChange, QString());
   store(edUserSMTP_, &SettingsEditors::edUserSMTPChange, QString());
   store(edServerSMTP_, &SettingsEditors::edServerSMTPChange, QString());

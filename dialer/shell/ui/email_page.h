@@ -5,8 +5,9 @@
 //
 // Beside the stored values of the program this page shows CertSMTP, the PEM
 // certificate of an office server that signs its own, and says that an
-// account without "Autenticação Segura" still encrypts with STARTTLS when
-// the server offers it.
+// account without "Autenticação Segura" encrypts with STARTTLS, its password
+// going out only over TLS (SenhaSemTLSLocal, not on the page, lets it log in
+// without TLS to a server on this machine).
 //
 // Threads: main thread only.
 #pragma once

@@ -72,13 +72,7 @@ class EmailPageTest : public ::testing::Test {
 };
 
 TEST_F(EmailPageTest, EditorsAndBoxesStoreTheirValues) {
-  const struct {
-    const char* control;
-    const char* typed;
-    const char* value;
-    const char* stored;
-    const char* shown;
-  } cases[] = {
+  const testing::TypedCase cases[] = {
       {"edSendTo", "Ops@Loja.COM", "SendTo", "ops@loja.com", "ops@loja.com"},
       {"edUserSMTP", "Ops@Loja.com", "UserSMTP", "Ops@Loja.com", "Ops@Loja.com"},
       {"edSenhaSMTP", "s3Nha", "SenhaSMTP", "s3Nha", "*****"},
@@ -87,11 +81,7 @@ TEST_F(EmailPageTest, EditorsAndBoxesStoreTheirValues) {
       {"edPortaSMTP", "58x", "PortaSMTP", "58x", "58x"},  // stored as typed
       {"edCertSMTP", "/etc/ssl/loja.pem", "CertSMTP", "/etc/ssl/loja.pem", "/etc/ssl/loja.pem"},
   };
-  for (const auto& c : cases) {
-    type(c.control, QString::fromUtf8(c.typed));
-    EXPECT_EQ(stored(c.value), QString::fromUtf8(c.stored)) << c.control;
-    EXPECT_EQ(editor(c.control)->displayText(), QString::fromUtf8(c.shown)) << c.control;
-  }
+  testing::expectTyped(*page, *store, cases);
   EXPECT_EQ(general.SendTo, "ops@loja.com");
   EXPECT_EQ(general.PortaSmtp, 58);  // "58x" keeps the last number it passed through
   testing::saveShot(*page, QStringLiteral("email"));

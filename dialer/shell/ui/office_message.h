@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "common/settings_store.h"
+#include "dialer/shell/ui/control_names.h"
 
 namespace doruzudo {
 
@@ -44,14 +45,6 @@ auto guarded(const OfficeDialogs& dialogs, const QString& control, Fn&& fn) -> d
     if (dialogs.error) dialogs.error(control, e.message());
   }
   return decltype(fn())();
-}
-
-// Gives `widget` its object name and accessible name.
-template <typename W>
-W* named(W* widget, const QString& objectName, const QString& accessibleName) {
-  widget->setObjectName(objectName);
-  widget->setAccessibleName(accessibleName);
-  return widget;
 }
 
 }  // namespace doruzudo

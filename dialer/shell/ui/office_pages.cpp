@@ -1,7 +1,11 @@
 #include "dialer/shell/ui/office_pages.h"
 
+#include <algorithm>
+
 #include "dialer/line/audio/channel_audio_portaudio.h"
+#include "dialer/line/speech/espeak_voice.h"
 #include "dialer/shell/dialer_app.h"
+#include "dialer/shell/test_voice.h"
 #include "dialer/shell/ui/campaign_panel.h"
 #include "dialer/shell/ui/email_page.h"
 #include "dialer/shell/ui/options_page.h"
@@ -33,10 +37,17 @@ OfficePages makeOfficePages(DialerApp& dialer, QWidget* window) {
   OptionsSpeech speech;
   speech.voices = installedVoices();
   speech.chooseVoice = [&dialer](const VoiceEntry& voice) {
-    const auto voices = dialer.voices();
+    // The eight channels' voices and the test voice.
+    std::array<EspeakVoice*, kChannelCount + 1> voices{};
+    const auto channels = dialer.voices();
+    std::copy(channels.begin(), channels.end(), voices.begin());
+    voices.back() = &dialer.testVoice().voice();
     chooseVoice(&dialer.store(), voice, voices);
   };
   speech.outputs = audioOutputs();
+  speech.chooseTestOutput = [&dialer](const QString& device) {
+    dialer.testVoice().setDevice(device);
+  };
 
   OfficePages pages;
   pages.options = new OptionsPage(editors, dialogs, std::move(speech));

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 
-#include "common/qt_scheduler.h"
 #include "dialer/shell/ui/office_message.h"
+#include "tests/testing.h"
 
 namespace doruzudo::testing {
 
@@ -65,18 +65,33 @@ inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
   QApplication::sendEvent(widget, &release);
 }
 
-// Runs the event loop until `done` holds, at most 20 s. A 10 ms pulse wakes
-// the loop while it waits for a worker's news.
-inline bool pumpUntil(const std::function<bool()>& done) {
-  QtScheduler wall;
-  const auto pulse = wall.createTimer(QStringLiteral("pump"), 10, [] {});
-  pulse->start();
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 20000) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+template <typename W>
+W* child(QWidget& page, const QString& name);
+
+// One editor typed into: what is stored under `value` and what it then shows.
+struct TypedCase {
+  const char* control;
+  const char* typed;
+  const char* value;
+  const char* stored;
+  const char* shown;
+};
+
+// Types each case into its editor (replacing its text; a masked editor is
+// typed over from its start) and checks the stored value and the editor.
+template <size_t N>
+void expectTyped(QWidget& page, SettingsStore& store, const TypedCase (&cases)[N]) {
+  for (const TypedCase& c : cases) {
+    auto* editor = child<QLineEdit>(page, QString::fromLatin1(c.control));
+    if (!editor) continue;
+    editor->setFocus();
+    editor->inputMask().isEmpty() ? editor->selectAll() : editor->home(false);
+    typeText(editor, QString::fromUtf8(c.typed));
+    EXPECT_EQ(store.openKey(SettingsStore::kConfigKey)->readString(QString::fromLatin1(c.value)),
+              QString::fromUtf8(c.stored))
+        << c.control;
+    EXPECT_EQ(editor->displayText(), QString::fromUtf8(c.shown)) << c.control;
   }
-  return done();
 }
 
 template <typename W>

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "dialer/shell/ui/options_hot_key.h"
+#include "dialer/shell/ui/hot_key_code.h"
 
 namespace doruzudo {
 namespace {
@@ -118,7 +118,8 @@ QLineEdit* OptionsPage::companyEditor(const QString& name, const QString& text,
                                       void (SettingsEditors::*handler)(const QString&),
                                       QString GeneralEditors::*shown) {
   auto* editor = named(new QLineEdit, name, QStringLiteral("Dados da Empresa, ") + text);
-  connect(editor, &QLineEdit::textEdited, this, [this, editor, handler, shown](const QString& t) {
+  // Every change not made by the page itself: typing, pasting, an assistive tool.
+  connect(editor, &QLineEdit::textChanged, this, [this, editor, handler, shown](const QString& t) {
     guarded(dialogs_, editor->objectName(), [&] { (editors_.*handler)(t); });
     showText(editor, editors_.general().*shown);  // shown in upper case
     Q_EMIT companyChanged();
@@ -153,11 +154,11 @@ QWidget* OptionsPage::startGroup() {
                         QStringLiteral("cbTipoInicio"), QStringLiteral("Inicializa Minimizado"));
   layout->addWidget(cbIniciaWindows_);
   layout->addWidget(cbTipoInicio_);
-  connect(cbIniciaWindows_, &QCheckBox::clicked, this, [this](bool on) {
+  connect(cbIniciaWindows_, &QCheckBox::toggled, this, [this](bool on) {
     guarded(dialogs_, QStringLiteral("cbIniciaWindows"),
             [&] { editors_.cbIniciaWindowsClick(on); });
   });
-  connect(cbTipoInicio_, &QCheckBox::clicked, this, [this](bool on) {
+  connect(cbTipoInicio_, &QCheckBox::toggled, this, [this](bool on) {
     guarded(dialogs_, QStringLiteral("cbTipoInicio"), [&] { editors_.cbTipoInicioClick(on); });
   });
   return group;
@@ -179,7 +180,7 @@ QWidget* OptionsPage::transferGroup() {
       e->setMaximumWidth(70);
       (start ? edHoraIni_ : edHoraFim_)[k - 1] = e;
       layout->addWidget(e, k, start ? 1 : 2);
-      connect(e, &QLineEdit::textEdited, this, [this, e, k, start] {
+      connect(e, &QLineEdit::textChanged, this, [this, e, k, start] {
         guarded(dialogs_, e->objectName(), [&] {
           start ? editors_.edHoraIniChange(k, maskedTime(*e))
                 : editors_.edHoraFimChange(k, maskedTime(*e));
@@ -212,7 +213,8 @@ QWidget* OptionsPage::recordingGroup() {
     buttons->addButton(rgTipoArquivo_[i], i);
     typeLayout->addWidget(rgTipoArquivo_[i]);
   }
-  connect(buttons, &QButtonGroup::idClicked, this, [this](int index) {
+  connect(buttons, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+    if (!checked) return;
     recordingChanged(guarded(dialogs_, QStringLiteral("rgTipoArquivo"),
                              [&] { return editors_.rgTipoArquivoClick(index); }));
   });
@@ -291,8 +293,8 @@ QWidget* OptionsPage::hotKeyGroup() {
 void OptionsPage::hotKeyEdited() {
   const QKeySequence typed = HotKey1_->keySequence();
   if (!typed.isEmpty()) {
-    if (const auto code = hotKeyCode(typed[0])) {
-      guarded(dialogs_, QStringLiteral("HotKey1"), [&] { editors_.HotKey1Change(*code); });
+    if (const int code = codeOfQtKey(typed[0]); code != 0) {
+      guarded(dialogs_, QStringLiteral("HotKey1"), [&] { editors_.HotKey1Change(code); });
     }
   }
   refresh();  // the one combination stored, or the previous one
@@ -305,12 +307,14 @@ void OptionsPage::refresh() {
   showText(edEmpresa_, g.edEmpresa);
   showText(edContato_, g.edContato);
   showText(edTelefone_, g.edTelefone);
+  const QSignalBlocker blockStart(cbIniciaWindows_), blockHidden(cbTipoInicio_);
   cbIniciaWindows_->setChecked(g.cbIniciaWindows);
   cbTipoInicio_->setChecked(g.cbTipoInicio);
   for (int k = 0; k < 4; ++k) {
     showText(edHoraIni_[k], g.edHoraIni[k]);
     showText(edHoraFim_[k], g.edHoraFim[k]);
   }
+  const QSignalBlocker blockWave(rgTipoArquivo_[0]), blockMp3(rgTipoArquivo_[1]);
   if (g.rgTipoArquivo == 0 || g.rgTipoArquivo == 1)
     rgTipoArquivo_[g.rgTipoArquivo]->setChecked(true);
   {
@@ -318,8 +322,8 @@ void OptionsPage::refresh() {
     cbSampleRate_->setCurrentIndex(g.cbSampleRate);
   }
   const QSignalBlocker block(HotKey1_);
-  const auto key = hotKeyCombination(g.HotKey);
-  HotKey1_->setKeySequence(key ? QKeySequence(*key) : QKeySequence());
+  const auto key = HotKeyCode::fromCode(g.HotKey);
+  HotKey1_->setKeySequence(key ? QKeySequence(qtKeyOf(*key)) : QKeySequence());
 }
 
 void OptionsPage::showEvent(QShowEvent* event) {

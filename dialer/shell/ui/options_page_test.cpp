@@ -53,13 +53,7 @@ class OptionsPageTest : public ::testing::Test {
 TEST_F(OptionsPageTest, TypedTextsAreStoredAsShownAndApplied) {
   int company = 0;
   QObject::connect(page.get(), &OptionsPage::companyChanged, [&] { ++company; });
-  const struct {
-    const char* control;
-    const char* typed;
-    const char* value;
-    const char* stored;
-    const char* shown;
-  } cases[] = {
+  const testing::TypedCase cases[] = {
       {"edEmpresa", "quorix ltda", "Empresa", "QUORIX LTDA", "QUORIX LTDA"},
       {"edContato", "ana", "Contato", "ANA", "ANA"},
       {"edTelefone", "(11) 5555-0000", "Telefone", "(11) 5555-0000", "(11) 5555-0000"},
@@ -67,14 +61,7 @@ TEST_F(OptionsPageTest, TypedTextsAreStoredAsShownAndApplied) {
       {"edHoraFim1", "1200", "HoraFim1", "12:00", "12:00"},
       {"edHoraIni4", "7", "HoraIni4", "7 :  ", "7_:__"},
   };
-  for (const auto& c : cases) {
-    auto* editor = child<QLineEdit>(*page, c.control);
-    editor->setFocus();
-    editor->home(false);
-    testing::typeText(editor, QString::fromUtf8(c.typed));
-    EXPECT_EQ(stored(c.value), QString::fromUtf8(c.stored)) << c.control;
-    EXPECT_EQ(editor->displayText(), QString::fromUtf8(c.shown)) << c.control;
-  }
+  testing::expectTyped(*page, *store, cases);
   EXPECT_EQ(general.Empresa, "QUORIX LTDA");
   EXPECT_EQ(editors->general().lbContato, "ANA");  // the header's label
   EXPECT_EQ(company, 11 + 3 + 14);                 // once per typed key of the company lines
@@ -82,6 +69,10 @@ TEST_F(OptionsPageTest, TypedTextsAreStoredAsShownAndApplied) {
   EXPECT_EQ(general.HoraWindows[0].end, QTime(12, 0, 59));
   EXPECT_EQ(general.HoraWindows[3].start, QTime(0, 0));  // half typed: the last good time stays
   testing::saveShot(*page, QStringLiteral("opcoes"));
+  // A screen reader sets the whole text, as it does through the accessibility tree.
+  child<QLineEdit>(*page, "edTelefone")->setText(QStringLiteral("ramal 20"));
+  EXPECT_EQ(stored("Telefone"), "RAMAL 20");
+  EXPECT_EQ(child<QLineEdit>(*page, "edTelefone")->text(), "RAMAL 20");
 }
 
 TEST_F(OptionsPageTest, FoldersCountWhenTypingEndsOrTheDialogChooses) {
@@ -120,7 +111,7 @@ TEST_F(OptionsPageTest, BoxesListsAndTheHotKeyStoreWhatTheyShow) {
   EXPECT_EQ(stored("iniwin"), "0");
   EXPECT_EQ(autostart, (QList<bool>{true, false}));
   EXPECT_EQ(child<QCheckBox>(*page, "cbIniciaWindows")->text(), "Inicializa com o sistema");
-  child<QCheckBox>(*page, "cbTipoInicio")->click();
+  child<QCheckBox>(*page, "cbTipoInicio")->toggle();  // an assistive tool's "toggle"
   EXPECT_EQ(stored("EstadoJanela"), "-1");
 
   // MP3 at 44100: the message, and the rate editor back at 8000Hz, as stored.
