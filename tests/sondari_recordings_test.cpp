@@ -17,11 +17,14 @@ namespace {
 
 using testing::TempDir;
 
-// A second of 440 Hz at the recorder's rate, in its own format.
+// A second of 440 Hz at the recorder's rate, in its own format, in a file of
+// its own (the recorder never writes over a file). Empty when it failed.
 QString record(const TempDir& dir, const RecordFormat& format) {
-  const QString path = dir.file(QStringLiteral("CANAL 1-11122026-090000") + format.extension());
+  const QString path = dir.file(
+      QStringLiteral("CANAL 1-11122026-090000-%1").arg(format.sampleRate) + format.extension());
   auto file = RecordingFile::create(path, format);
   EXPECT_TRUE(file.ok()) << file.message().toStdString();
+  if (!file) return {};
   std::vector<int16_t> samples(format.sampleRate);
   for (size_t i = 0; i < samples.size(); ++i) {
     samples[i] =
@@ -45,6 +48,7 @@ TEST(SondariRecordings, RecordingsOfTheRecorderPlayToTheEndAndDecodeIntoAWavefor
   };
   for (const RecordFormat& format : formats) {
     const QString path = record(dir, format);
+    ASSERT_FALSE(path.isEmpty());
     SCOPED_TRACE(path.toStdString());
 
     QtWaveformDecoder decoder;
