@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
                       SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     die("cannot open the file bare");
   }
-  registerFoldFunction(raw);
+  if (Status s = registerFoldFunction(raw); !s) die(s.message());
 
   // 2. Opening: the window made, the start-up search, the first paint.
   std::vector<Clock> opening;

@@ -3,9 +3,12 @@
 // plays the recordings. Several copies may run at once, also beside the
 // dialer.
 #include <QApplication>
+#include <QIcon>
+#include <QTextStream>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
+#include "common/command_line.h"
 #include "common/process_env.h"
 #include "common/qt_scheduler.h"
 #include "common/settings_store.h"
@@ -26,28 +29,39 @@ const char* kHelp =
     "\"Configurações\" changes them).\n"
     "Settings: $DORUZUDO_SETTINGS, else ~/.config/VantorDoruzudo/settings.db.\n";
 
+// Reads the command line; returns an exit status when the program is to end.
+std::optional<int> parse(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QTextStream out(stdout), err(stderr);
+  doruzudo::CommandLine line(QStringLiteral("sondari"), QString::fromUtf8(kHelp));
+  line.addFlag(QStringLiteral("version"));
+  if (const auto rc = line.parse(args, out, err)) return rc;
+  if (line.isSet(QStringLiteral("version"))) {
+    out << "sondari " << DORUZUDO_VERSION << "\n";
+    return 0;
+  }
+  if (!line.positional().isEmpty()) {
+    return line.usageError(QStringLiteral("unexpected argument '%1'").arg(line.positional()[0]),
+                           err);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace doruzudo;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (!std::strcmp(argv[i], "--version")) {
-      std::printf("sondari %s\n", DORUZUDO_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "sondari: unknown option '%s' (see --help)\n", argv[i]);
-    return 2;
-  }
+  if (const auto rc = parse(argc, argv)) return *rc;
   prepareProcessEnvironment();
   // Recordings play through GStreamer unless another backend is asked for.
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("sondari"));
   QCoreApplication::setApplicationVersion(QStringLiteral(DORUZUDO_VERSION));
+  // The menu entry and icon installed with the program.
+  QGuiApplication::setDesktopFileName(QStringLiteral("br.com.quorix.Sondari"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("br.com.quorix.Sondari")));
 
   auto store = SettingsStore::openDefault();
   if (!store) {

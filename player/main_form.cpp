@@ -26,6 +26,12 @@
 
 namespace doruzudo {
 
+namespace {
+// The beginnings of the messages of failures the window reports with their reason.
+const QString kSearchFailed = QStringLiteral("Erro na pesquisa: ");
+const QString kSettingFailed = QStringLiteral("Erro ao gravar a configuração: ");
+}  // namespace
+
 TMainForm::TMainForm(PlayerServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -88,7 +94,8 @@ void TMainForm::inform(const QString& text) {
 
 void TMainForm::FormCreate() {
   PlayerSession& session = *services_.session;
-  if (Status s = session.load(); !s) inform(s.message());
+  if (Status s = session.load(); !s)
+    inform(QStringLiteral("Erro ao ler as configurações: ") + s.message());
   for (FolderEdit* edit : {edPathGrava_, PathBd_}) edit->blockSignals(true);
   edPathGrava_->setText(session.recordingsFolder());
   PathBd_->setText(session.databaseFolder());
@@ -176,7 +183,7 @@ bool TMainForm::showSearch(const RecordingSearch& search, bool goLast) {
   const int screenRows = DBGrid2_->viewport()->height() / rowHeight + 1;
   if (Status s = model_.begin(search, goLast ? RecordingTableModel::kPageRows : screenRows); !s) {
     updateRowCount();
-    inform(s.message());
+    inform(kSearchFailed + s.message());
     return false;
   }
   if (!goLast) {
@@ -186,7 +193,7 @@ bool TMainForm::showSearch(const RecordingSearch& search, bool goLast) {
   }
   if (Status s = model_.complete(); !s) {
     updateRowCount();
-    inform(s.message());
+    inform(kSearchFailed + s.message());
     return false;
   }
   if (goLast) setCurrentRow(model_.rowCount() - 1);
@@ -309,11 +316,11 @@ void TMainForm::saveComment() {
   const Status stored = services_.session->database()->setComment(id, text);
   pendingId_.reset();
   Button4_->setEnabled(false);
-  if (!stored) inform(stored.message());
+  if (!stored) inform(QStringLiteral("Erro ao gravar o comentário: ") + stored.message());
   // Read the result again, keeping the current recording current.
   const int before = currentRow();
   const auto current = model_.recordingAt(before);
-  if (Status s = model_.requery(); !s) inform(s.message());
+  if (Status s = model_.requery(); !s) inform(kSearchFailed + s.message());
   const int row = current ? model_.rowOf(current->id) : -1;
   setCurrentRow(row >= 0 ? row : std::min(before, model_.rowCount() - 1));
   updateRowCount();
@@ -344,7 +351,7 @@ void TMainForm::Button2Click() {
     return !progress.wasCanceled();
   });
   progress.reset();
-  if (!written) inform(written.message());
+  if (!written) inform(QStringLiteral("Erro ao exportar: ") + written.message());
   setCurrentRow(model_.rowCount() - 1);
 }
 
@@ -358,7 +365,8 @@ void TMainForm::DBGrid2DblClick() {
     return;
   }
   // Heard before anything else, also when the file is then not found.
-  if (Status s = model_.markHeard(row); !s) inform(s.message());
+  if (Status s = model_.markHeard(row); !s)
+    inform(QStringLiteral("Erro ao marcar a gravação como ouvida: ") + s.message());
   const auto recording = model_.recordingAt(row);
   if (!recording || recording->path.isEmpty()) {
     inform(kNoFileSelected);
@@ -376,11 +384,13 @@ void TMainForm::DBGrid2DblClick() {
 // --- folders ------------------------------------------------------------------
 
 void TMainForm::edPathGravaChange(const QString& text) {
-  if (Status s = services_.session->setRecordingsFolder(text); !s) inform(s.message());
+  if (Status s = services_.session->setRecordingsFolder(text); !s)
+    inform(kSettingFailed + s.message());
 }
 
 void TMainForm::PathBdChange(const QString& text) {
-  if (Status s = services_.session->setDatabaseFolder(text); !s) inform(s.message());
+  if (Status s = services_.session->setDatabaseFolder(text); !s)
+    inform(kSettingFailed + s.message());
 }
 
 void TMainForm::BitBtn1Click() {

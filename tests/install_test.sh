@@ -18,7 +18,7 @@ for app in br.com.quorix.Doruzudo br.com.quorix.Sondari; do
     fail "$app.metainfo.xml does not validate"
   [ -s "$prefix/share/icons/hicolor/scalable/apps/$app.svg" ] || fail "no icon $app.svg"
 done
-for f in bin/doruzudo bin/doruzudo-admin share/doruzudo/defaults.reg share/doruzudo/demo/numbers.txt \
+for f in bin/doruzudo bin/doruzudo-admin bin/sondari share/doruzudo/defaults.reg share/doruzudo/demo/numbers.txt \
          share/doruzudo/digitos/5.wav share/doruzudo/audio/TransC1.wav lib/systemd/user/doruzudo.service \
          lib/udev/rules.d/70-doruzudo-line.rules; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"

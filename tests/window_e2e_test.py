@@ -37,9 +37,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
-SKIP = 77
+from e2e_support import Desktop, dump, find, find_all, log, press, run_in_session, wait_for
+
 CAPTION = "Quorix Doruzudo - Versão 2.3"
 TABS = ["Principal", "Opções", "Mensagens", "Configurações", "Relatórios", "E-mail",
         "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"]
@@ -66,25 +66,6 @@ CHANNEL_CAMPAIGNS = {4: ("CANAL4", ["11304%05d" % i for i in range(1, 21)]),
 NUMBERS += ["11300%05d" % i for i in range(13, 61)]
 # The campaign generated on "Configurações" (busy too, by the last line).
 NEW_NUMBERS = ["11309%05d" % i for i in range(1, 41)]
-
-
-def log(message):
-    print("[e2e %s] %s" % (time.strftime("%H:%M:%S"), message), flush=True)
-
-
-def wait_for(what, condition, limit=120.0, every=0.5):
-    """Polls `condition` until it returns something true; fails after `limit` s."""
-    end = time.monotonic() + limit
-    last_error = None
-    while time.monotonic() < end:
-        try:
-            value = condition()
-            if value:
-                return value
-        except Exception as error:  # the tree changes under our feet
-            last_error = error
-        time.sleep(every)
-    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
 
 
 class Sandbox:
@@ -133,72 +114,6 @@ class Sandbox:
             f.write(SCENARIO)
 
 
-class Desktop:
-    """Xvfb on a free display, inside the D-Bus session this script runs in."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten",
-             "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number
-        # The accessibility bus and registry, started later by D-Bus, must
-        # know the display too: the registry synthesises the pointer there.
-        subprocess.run(["dbus-update-activation-environment", "DISPLAY=:" + number],
-                       check=False, timeout=60)
-        log("Xvfb on display :%s" % number)
-
-    def screenshot(self, path):
-        """The whole screen as PNG (GdkPixbuf); a failure only logs."""
-        try:
-            import gi
-            gi.require_version("Gdk", "3.0")
-            from gi.repository import Gdk
-            Gdk.init([])
-            root = Gdk.get_default_root_window()
-            pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
-            pixbuf.savev(path, "png", [], [])
-            log("screenshot %s" % path)
-        except Exception as error:
-            log("no screenshot %s: %r" % (path, error))
-
-    def close(self):
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(20)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
-
-
-def press(node):
-    """The accessible 'press' action (no pointer needed)."""
-    for name in ("Press", "press", "click", "Click"):
-        if name in node.actions:
-            node.doActionNamed(name)
-            return
-    raise AssertionError("%s has no press action: %s" % (node.name, list(node.actions)))
-
-
-def find(root, name=None, role=None, showing=False):
-    """The first descendant with that name and role, or None."""
-    def match(node):
-        if name is not None and node.name != name:
-            return False
-        if role is not None and node.roleName != role:
-            return False
-        return not showing or node.showing
-    return root.findChild(match, retry=False, requireResult=False)
-
-
-def find_all(root, predicate):
-    return root.findChildren(predicate)
-
-
 def status_names(frame):
     """The eight status labels' accessible names ("Discando, Canal 3"), by channel."""
     names = {}
@@ -223,20 +138,6 @@ def channel_status(frame, channel):
 def log_text(frame):
     memo = find(frame, name="Registro de eventos")
     return memo.text if memo is not None else ""
-
-
-def dump(node, depth=0, limit=6, out=None):
-    """The tree under `node` as indented "role 'name'" lines."""
-    out = [] if out is None else out
-    try:
-        out.append("%s%s '%s'%s" % ("  " * depth, node.roleName, node.name,
-                                     "" if node.showing else " (hidden)"))
-        if depth < limit:
-            for child in node.children:
-                dump(child, depth + 1, limit, out)
-    except Exception as error:
-        out.append("%s<%r>" % ("  " * depth, error))
-    return out
 
 
 def choose(frame, list_name, item_name):
@@ -534,7 +435,8 @@ def office_steps(app, frame, sandbox, desktop, screens):
 
 
 def run(args, screens):
-    desktop = Desktop()  # first: the accessibility bus starts with its display
+    desktop = Desktop()
+    desktop.start_accessibility_bus()  # on this display, so that clicks reach it
     from dogtail.config import config
     config.checkForA11y = False
     config.logDebugToFile = False
@@ -680,34 +582,7 @@ def main():
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--screens", help="where the screenshots go")
     args = parser.parse_args()
-
-    missing = [tool for tool in ("Xvfb", "dbus-run-session") if shutil.which(tool) is None]
-    try:
-        import dogtail  # noqa: F401
-        import pyatspi  # noqa: F401
-    except ImportError:
-        missing.append("python3-dogtail")
-    if missing:
-        print("SKIPPED: missing %s (scripts/setup.sh installs them)" % ", ".join(missing))
-        return SKIP
-
-    if os.environ.get("DORUZUDO_E2E_SESSION") != "1":
-        # Again inside a D-Bus session of our own (the accessibility bus lives on it).
-        env = dict(os.environ, DORUZUDO_E2E_SESSION="1")
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        env.pop("AT_SPI_BUS_ADDRESS", None)
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
-
-    screens = args.screens or tempfile.mkdtemp(prefix="doruzudo-e2e-screens-")
-    os.makedirs(screens, exist_ok=True)
-    try:
-        rc = run(args, screens)
-        print("PASSED; screenshots in %s" % screens)
-        return rc
-    except Exception:
-        traceback.print_exc()
-        print("FAILED; screenshots in %s" % screens)
-        return 1
+    return run_in_session(run, args, "doruzudo-e2e-screens-")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,10 @@ turning from bold to normal), a missing file, a comment typed on the keyboard
 and the export. Every wait polls until what it waits for shows up, with a
 generous limit, so that a busy machine only makes the test slower.
 
-Usage: sondari_accessibility_test.py --sondari BIN --admin BIN [--screenshots DIR]
+Screenshots of both windows go to --screens. Exits 77 (skipped) when Xvfb,
+dbus-run-session or dogtail are missing.
+
+Usage: sondari_e2e_test.py --bin BUILD/bin [--screens DIR]
 """
 import argparse
 import datetime
@@ -22,8 +25,9 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import wave
+
+from e2e_support import Desktop, die_with_parent, log, run_in_session, wait_for
 
 LIMIT = 90  # seconds any single wait may take
 MONTHS = ["Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto",
@@ -31,23 +35,9 @@ MONTHS = ["Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "
 COUNT = "Quantidade de Mensagens Selecionadas: "
 
 
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, probe, limit=LIMIT):
-    """Polls probe() until it returns something true; returns that."""
-    deadline = time.monotonic() + limit
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = probe()
-        except Exception as error:  # the tree changes under our feet
-            last = error
-        if last and not isinstance(last, Exception):
-            return last
-        time.sleep(0.1)
-    raise Failure("timed out waiting for %s (last: %r)" % (what, last))
+def until(what, condition):
+    """Polls `condition` often until it holds; fails after LIMIT seconds."""
+    return wait_for(what, condition, limit=LIMIT, every=0.1)
 
 
 def is_selected(node):
@@ -57,7 +47,7 @@ def is_selected(node):
 
 def check(condition, message):
     if not condition:
-        raise Failure(message)
+        raise AssertionError(message)
 
 
 # --- the recordings the dialer would have left -------------------------------
@@ -140,52 +130,15 @@ def stored(data, row_id, column):
 
 # --- the private desktop -------------------------------------------------------
 
-def die_with_us():
-    """Ends a child when this test ends, whatever ends it (ctest's time-out)."""
-    import ctypes
-    import signal
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def start_x():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"], pass_fds=[write],
-                              preexec_fn=die_with_us)
-    os.close(write)
-    number = b""
-    deadline = time.monotonic() + LIMIT
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    check(number.strip(), "Xvfb gave no display number")
-    return server, ":" + number.decode().strip()
-
-
-def screenshot(node, path):
-    """The window of `node`, cut from the screen, as PNG."""
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    import pyatspi
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    root = Gdk.get_default_root_window()
-    pixbuf = Gdk.pixbuf_get_from_window(root, x, y, w, h)
-    pixbuf.savev(path, "png", [], [])
-
-
 # --- the test ---------------------------------------------------------------------
 
 class Sondari:
     def __init__(self, tree, predicate):
         self.tree = tree
         self.predicate = predicate
-        self.app = wait_for("sondari in the accessibility tree",
+        self.app = until("sondari in the accessibility tree",
                             lambda: self.find_app())
-        self.main = wait_for("the main window", lambda: self.child(
+        self.main = until("the main window", lambda: self.child(
             self.app, roleName="frame", name="Quorix Doruzudo - PLAYER"))
 
     def find_app(self):
@@ -202,7 +155,7 @@ class Sondari:
         return node.findChildren(self.predicate.GenericPredicate(**what))
 
     def control(self, role, name):
-        return wait_for("%s '%s'" % (role, name),
+        return until("%s '%s'" % (role, name),
                         lambda: self.child(self.main, roleName=role, name=name))
 
     def press(self, name):
@@ -212,11 +165,11 @@ class Sondari:
         node = self.control("text", name)
         node.queryEditableText().setTextContents(text)
         # The search text shows in capitals.
-        wait_for("'%s' in '%s'" % (text, name), lambda: node.text in (text, text.upper()))
+        until("'%s' in '%s'" % (text, name), lambda: node.text in (text, text.upper()))
 
     def choose_kind(self, caption):
         # A combo box is named after its current item.
-        combo = wait_for("the search kinds",
+        combo = until("the search kinds",
                          lambda: self.child(self.main, roleName="combo box"))
         if combo.name == caption:
             return
@@ -224,18 +177,18 @@ class Sondari:
         kinds = [n.name for n in self.children(combo, roleName="list item")]
         # The open list takes the keyboard: first item, down to the kind, Enter.
         combo.doActionNamed("ShowMenu")
-        wait_for("the list of kinds open", lambda: [
+        until("the list of kinds open", lambda: [
             n for n in self.children(combo, roleName="list item") if n.showing])
         rawinput.pressKey("Home")
         for _ in range(kinds.index(caption)):
             rawinput.pressKey("Down")
         rawinput.pressKey("Return")
-        wait_for("the kind %s chosen" % caption, lambda: combo.name == caption)
+        until("the kind %s chosen" % caption, lambda: combo.name == caption)
 
     def heard(self, caption):
         box = self.control("radio button", caption)
         box.doActionNamed("Toggle")
-        wait_for(caption + " checked", lambda: box.checked)
+        until(caption + " checked", lambda: box.checked)
 
     def table(self):
         return self.control("table", "Gravações")
@@ -252,11 +205,11 @@ class Sondari:
         return None
 
     def cell(self, phone):
-        return wait_for("the row of " + phone, lambda: self.child(
+        return until("the row of " + phone, lambda: self.child(
             self.table(), roleName="table cell", name=phone))
 
     def dialog(self, role, name):
-        return wait_for("%s '%s'" % (role, name), lambda: self.child(
+        return until("%s '%s'" % (role, name), lambda: self.child(
             self.app, roleName=role, name=name))
 
     def closed(self, role, name):
@@ -267,8 +220,8 @@ class Sondari:
             except Exception:  # already destroyed
                 return True
         try:
-            wait_for("%s '%s' closed" % (role, name), gone)
-        except Failure:
+            until("%s '%s' closed" % (role, name), gone)
+        except AssertionError:
             for child in self.app.children:
                 print("  still there: %s %r %s" % (child.roleName, child.name,
                                                    child.getState().getStates()), file=sys.stderr)
@@ -287,50 +240,45 @@ def search(s, expect, kind, heard="Todas Mensagens", text=None, times=None):
     s.heard(heard)
     s.press("Pesquisa")
     want = [str(p) for p in expect]
-    wait_for("%s %s %r -> %s" % (kind, heard, text, want),
+    until("%s %s %r -> %s" % (kind, heard, text, want),
              lambda: s.count() == str(len(want)) and s.phones() == want)
 
 
-def run(args):
+def run(args, screens):
+    desktop = Desktop()
+    # Before anything asks for the accessibility bus: keys typed go to this display.
+    desktop.start_accessibility_bus()
+    from dogtail.config import config
+    config.checkForA11y = False
+    config.logDebugToFile = False
+    config.actionDelay = 0  # the waits below poll instead
+    config.typingDelay = 0.05
+    from dogtail import predicate, tree
+
     tmp = tempfile.mkdtemp(prefix="sondari-e2e-")
-    children = []
+    sondari = None
     try:
         env = dict(os.environ)
         env.update(DORUZUDO_SETTINGS=os.path.join(tmp, "settings.db"),
                    HOME=os.path.join(tmp, "home"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                    XDG_RUNTIME_DIR=os.path.join(tmp, "run"), TMPDIR=tmp)
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        data, rows, ids, today = make_fixture(tmp, args.admin, env)
-
-        server, display = start_x()
-        children.append(server)
-        os.environ["DISPLAY"] = env["DISPLAY"] = display
-        children.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher",
-                                          "--launch-immediately"], preexec_fn=die_with_us))
+        data, rows, ids, today = make_fixture(tmp, os.path.join(args.bin, "doruzudo-admin"), env)
         env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1", GTK_MODULES="")
-        # Accessibility is on for this session; dogtail need not ask.
-        os.environ["GTK_MODULES"] = "gail:atk-bridge"
-        from dogtail.config import config
-        config.checkForA11y = False
-        config.logDebugToFile = False
-        config.actionDelay = 0  # the waits below poll instead
-        config.typingDelay = 0.05
-        from dogtail import predicate, tree
-
-        children.append(subprocess.Popen([args.sondari], env=env, preexec_fn=die_with_us))
+                   QT_ACCESSIBILITY="1", GSETTINGS_BACKEND="memory")
+        sondari = subprocess.Popen([os.path.join(args.bin, "sondari")], env=env,
+                                   preexec_fn=die_with_parent)
+        log("sondari started (pid %d)" % sondari.pid)
         s = Sondari(tree, predicate)
         phone = {key: row[5] for key, row in rows.items()}
 
         # Start: today's recordings, the last one current.
-        wait_for("today's recordings", lambda: s.count() == "3" and s.phones() == [
+        until("today's recordings", lambda: s.count() == "3" and s.phones() == [
             phone["t1"], phone["t2"], phone["t3"]])
         check(is_selected(s.cell(phone["t3"])), "the last row is not current at start")
         check(s.cell(phone["t1"]).description == "Não ouvida", "an unheard row is not bold")
         check(s.cell(phone["t2"]).description == "Ouvida", "a heard row is bold")
-        if args.screenshots:
-            os.makedirs(args.screenshots, exist_ok=True)
-            screenshot(s.main, os.path.join(args.screenshots, "sondari-main.png"))
+        desktop.screenshot(os.path.join(screens, "sondari-main.png"), s.main)
 
         # The eight searches, with the heard filter.
         search(s, [phone["t1"], phone["t2"], phone["t3"]], "Por Data")
@@ -340,8 +288,7 @@ def run(args):
         search(s, [phone["t1"], phone["t2"]], "Por Data e hora", times=("08:00", "08:30"))
         search(s, [phone["t1"], phone["y1"]], "Por Campanha", text="promoção")
         search(s, [phone["y1"]], "Por Campanha", heard="Não Ouvidas", text="PROMOÇÃO RJ")
-        if args.screenshots:
-            screenshot(s.main, os.path.join(args.screenshots, "sondari-search.png"))
+        desktop.screenshot(os.path.join(screens, "sondari-search.png"), s.main)
         search(s, [phone[k] for k in ("t1", "t2", "t3", "y1", "o1")], "Todas Gravações",
                heard="Ouvidas")
         search(s, [phone["y1"]], "Por Comentário", text="o'brien")
@@ -359,19 +306,18 @@ def run(args):
                       "Data: " + today.strftime("%d/%m/%Y"), "Hora: 08:00:00",
                       "Ligação de: PROMOÇÃO_VERÃO", "Número: " + t1[5],
                       "Arquivo: CANAL 1-%s-080000.wav" % today.strftime("%d%m%Y")):
-            wait_for("the label " + label, lambda: s.child(player, roleName="label", name=label))
-        wait_for("the playback to start",
+            until("the label " + label, lambda: s.child(player, roleName="label", name=label))
+        until("the playback to start",
                  lambda: s.child(player, roleName="push button", name="Pausar"))
-        wait_for("a second played", lambda: [
+        until("a second played", lambda: [
             n for n in s.children(player, roleName="label") if n.name.startswith("Tempo 00:01")])
-        if args.screenshots:
-            screenshot(player, os.path.join(args.screenshots, "sondari-player.png"))
-        wait_for("the playback to end",
+        desktop.screenshot(os.path.join(screens, "sondari-player.png"), player)
+        until("the playback to end",
                  lambda: s.child(player, roleName="push button", name="Reproduzir"))
         check(stored(data, ids["t1"], "ouvida") == "SIM", "the played row is not marked heard")
         s.child(player, roleName="push button", name="Fechar").doActionNamed("Press")
         s.closed("dialog", "Quorix Doruzudo - Player")
-        wait_for("the played row in normal type",
+        until("the played row in normal type",
                  lambda: s.cell(phone["t1"]).description == "Ouvida")
 
         # A recording whose file is gone: marked heard, then the message.
@@ -385,15 +331,15 @@ def run(args):
 
         # A comment typed on the keyboard lands in capitals on the current row.
         s.cell(phone["t1"]).click()
-        wait_for("the first row current", lambda: is_selected(s.cell(phone["t1"])))
+        until("the first row current", lambda: is_selected(s.cell(phone["t1"])))
         memo = s.control("text", "Comentários sobre a gravação")
         memo.click()
-        wait_for("the memo focused", lambda: memo.focused)
+        until("the memo focused", lambda: memo.focused)
         from dogtail import rawinput
         rawinput.typeText("ligar d'avila")
-        wait_for("the typed comment", lambda: memo.text == "LIGAR D'AVILA")
+        until("the typed comment", lambda: memo.text == "LIGAR D'AVILA")
         s.press("Grava Comentários")
-        wait_for("the comment stored", lambda: stored(data, ids["t1"], "obs") == "LIGAR D'AVILA")
+        until("the comment stored", lambda: stored(data, ids["t1"], "obs") == "LIGAR D'AVILA")
         search(s, [phone["t1"]], "Por Comentário", text="d'avila")
 
         # Export: twice to the same file, the second list after the first.
@@ -401,50 +347,39 @@ def run(args):
         for _ in range(2):
             s.press("Exportar")
             chooser = s.dialog("dialog", "Quorix ZUNT - PLAYER")
-            field = wait_for("the file name field", lambda: [
+            field = until("the file name field", lambda: [
                 n for n in s.children(chooser, roleName="text") if n.showing][0])
             field.queryEditableText().setTextContents(target)
-            button = wait_for("the save button", lambda: [
+            button = until("the save button", lambda: [
                 n for n in s.children(chooser, roleName="push button")
                 if n.name in ("Save", "Salvar", "&Save")][0])
             button.doActionNamed("Press")
             s.closed("dialog", "Quorix ZUNT - PLAYER")
         line = "CANAL 1;%s;08:00:00;08:01:05;PROMOÇÃO_VERÃO\r\n" % today.strftime("%d/%m/%Y")
-        wait_for("the exported lines",
+        until("the exported lines",
                  lambda: os.path.exists(target) and open(target, encoding="utf-8",
                                                          newline="").read() == line * 2)
-        if args.screenshots:
-            s.control("page tab", "Configurações").doActionNamed("Press")
-            wait_for("the folders page", lambda: s.control(
-                "text", "Local do Bando de Dados").showing)
-            screenshot(s.main, os.path.join(args.screenshots, "sondari-folders.png"))
-        print("sondari end to end: passed")
+        s.control("page tab", "Configurações").doActionNamed("Press")
+        until("the folders page", lambda: s.control("text", "Local do Bando de Dados").showing)
+        desktop.screenshot(os.path.join(screens, "sondari-folders.png"), s.main)
         return 0
     finally:
-        for child in reversed(children):
-            child.terminate()
+        if sondari is not None:
+            sondari.terminate()
             try:
-                child.wait(timeout=10)
+                sondari.wait(timeout=20)
             except subprocess.TimeoutExpired:
-                child.kill()
+                sondari.kill()
+        desktop.close()
         shutil.rmtree(tmp, ignore_errors=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sondari", required=True)
-    parser.add_argument("--admin", required=True)
-    parser.add_argument("--screenshots")
+    parser.add_argument("--bin", required=True, help="the build's bin folder")
+    parser.add_argument("--screens", help="where the screenshots go")
     args = parser.parse_args()
-    # A session bus of our own, so that nothing of the machine's desktop mixes in.
-    if os.environ.get("SONDARI_E2E_BUS") != "1":
-        os.environ["SONDARI_E2E_BUS"] = "1"
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
-    try:
-        return run(args)
-    except Failure as failure:
-        print("sondari end to end: FAILED: %s" % failure, file=sys.stderr)
-        return 1
+    return run_in_session(run, args, "sondari-e2e-screens-")
 
 
 if __name__ == "__main__":
