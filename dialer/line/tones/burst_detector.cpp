@@ -122,10 +122,12 @@ std::span<const int16_t> BurstDetector::sampleSpan(int64_t from, int64_t to) con
   return std::span<const int16_t>(samples_).subspan(from, to - from);
 }
 
-double BurstDetector::swingDb(int64_t first, int64_t end) const {
+double BurstDetector::swingDb(int64_t first, int64_t end, int window_blocks) const {
   std::vector<double> levels;
-  for (int64_t b = first; b + 4 <= end; ++b) {
-    levels.push_back(blockPower(b) + blockPower(b + 1) + blockPower(b + 2) + blockPower(b + 3));
+  for (int64_t b = first; b + window_blocks <= end; ++b) {
+    double p = 0;
+    for (int k = 0; k < window_blocks; ++k) p += blockPower(b + k);
+    levels.push_back(p);
   }
   if (levels.size() < 2) return 0;
   std::sort(levels.begin(), levels.end());
@@ -133,13 +135,41 @@ double BurstDetector::swingDb(int64_t first, int64_t end) const {
   return 10 * std::log10((hi + 1e-3) / (lo + 1e-3));
 }
 
+SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
+  return analyseSpectrum(sampleSpan(from, to), kRate, options_.min_frequency_hz,
+                         options_.max_frequency_hz);
+}
+
+bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
+  if (!isTone(peaks)) return false;
+  // The level of the inner part (the edges are partial blocks).
+  if (end - first >= 16 && swingDb(first + 2, end - 2, 8) > options_.max_tone_swing_db) {
+    return false;
+  }
+  if (end - first < 40) return true;  // under 200 ms: too short to tell a drift
+  const int64_t mid = (first + end) / 2;
+  const SpectrumPeaks a = analyse((first + 1) * kBlock, mid * kBlock);
+  const SpectrumPeaks b = analyse(mid * kBlock, (end - 1) * kBlock);
+  // The halves' strongest peaks are the same tone (of a dual tone, either).
+  const double tolerance = options_.max_tone_drift * peaks.frequency;
+  const auto near = [tolerance](double f, const SpectrumPeaks& p) {
+    return std::abs(f - p.frequency) <= tolerance ||
+           (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
+  };
+  return near(a.frequency, b) || near(b.frequency, a);
+}
+
+bool BurstDetector::isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
+  return swingDb(first, end) >= options_.speech_swing_db ||
+         peaks.flatness < options_.noise_flatness;
+}
+
 void BurstDetector::checkLongBurst() {
   const int64_t length = block_ - first_block_ + 1;
   if (!steady_ && length >= cap_blocks_) {
-    const auto samples = sampleSpan(first_block_ * kBlock, (block_ + 1) * kBlock);
-    const auto peaks =
-        analyseSpectrum(samples, kRate, options_.min_frequency_hz, options_.max_frequency_hz);
-    if (isTone(peaks) || swingDb(first_block_, block_ + 1) < options_.speech_swing_db) {
+    const auto peaks = analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
+    if (isSteadyTone(first_block_, block_ + 1, peaks) ||
+        !isSound(first_block_, block_ + 1, peaks)) {
       steady_ = true;  // a tone, or noise: not split
     } else {
       // Speech: split at the quietest 15 ms of the burst's last three quarters.
@@ -189,14 +219,12 @@ void BurstDetector::report(int64_t first, int64_t end, bool refine_end) {
 
   const int64_t from = std::llround(start), to = std::llround(stop);
   const int64_t trim = to - from >= 4 * kBlock ? kBlock : 0;
-  const auto samples = sampleSpan(from + trim, to - trim);
-  const auto peaks =
-      analyseSpectrum(samples, kRate, options_.min_frequency_hz, options_.max_frequency_hz);
+  const auto peaks = analyse(from + trim, to - trim);
   double frequency = 0, second = 0;
-  if (isTone(peaks)) {
+  if (isSteadyTone(first, end, peaks)) {
     frequency = peaks.frequency, second = peaks.second_frequency;
-  } else if (swingDb(first, end) >= options_.speech_swing_db) {
-    frequency = peaks.band_frequency;
+  } else if (isSound(first, end, peaks)) {
+    frequency = peaks.centroid;
   }
   if (frequency < options_.min_frequency_hz || !callback_) return;
   callback_(frequency, second, duration_ms, from);

@@ -56,6 +56,9 @@ class BurstDetector {
     double speech_swing_db = 6;        // level swing that marks speech
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
+    double max_tone_swing_db = 4;      // and how steady its level (40 ms windows)
+    double max_tone_drift = 0.01;      // and its frequency, first half to second
+    double noise_flatness = 0.4;       // a flatter spectrum (300-3400 Hz) is noise
     double min_frequency_hz = 90;      // below: hum, not reported
     double max_frequency_hz = 3400;
   };
@@ -90,8 +93,14 @@ class BurstDetector {
   void report(int64_t first_block, int64_t end_block, bool refine_end);
   double blockPower(int64_t block) const;
   std::span<const int16_t> sampleSpan(int64_t from, int64_t to) const;  // absolute positions
-  double swingDb(int64_t first, int64_t end) const;
+  double swingDb(int64_t first, int64_t end, int window_blocks = 4) const;
+  SpectrumPeaks analyse(int64_t from, int64_t to) const;  // samples, absolute
   bool isTone(const SpectrumPeaks& peaks) const;
+  // A tone that holds its level and frequency: call progress, not a voice
+  // or a note of music.
+  bool isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const;
+  // Sound with the level swing or the uneven spectrum of speech or music.
+  bool isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const;
 
   Options options_;
   Callback callback_;

@@ -1,6 +1,7 @@
 // Signal synthesis for the tone decoder's tests, its benchmark and the virtual
 // exchange: tones at dBm0 levels, DTMF keys with frequency offsets and twist,
-// cadences, white and pink noise, speech-like babble, dropouts.
+// cadences, white and pink noise, speech-like babble, dropouts, the band limit
+// of a telephone line.
 //
 // Levels: 0 dBm0 is the digital milliwatt of 16-bit telephony, a sine 3.14 dB
 // below a full-scale sine: peak 22826, RMS 16141. A tone "at -10 dBm0" is a sine
@@ -83,6 +84,9 @@ class Signal {
   // Zeroes `samples` samples from `at` (a dropout of the line).
   Signal& dropout(int64_t at, int64_t samples);
   Signal& gain(double db);
+  // What a telephone line passes: 4th-order Butterworth high-pass at `low_hz`
+  // and low-pass at `high_hz` (the 300-3400 Hz band of every real line).
+  Signal& bandLimit(double low_hz = 300, double high_hz = 3400);
 
   std::vector<int16_t> pcm() const;
 
@@ -90,6 +94,10 @@ class Signal {
   int rate_;
   std::vector<float> data_;
 };
+
+// The same band limit over 16-bit samples in place (rounded, clipped).
+void bandLimit(std::span<int16_t> samples, int rate = 8000, double low_hz = 300,
+               double high_hz = 3400);
 
 // White or pink noise of `count` samples at exactly `dbm0` RMS.
 std::vector<float> noise(Noise kind, double dbm0, int64_t count, uint32_t seed);

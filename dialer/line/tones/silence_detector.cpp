@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "dialer/line/tones/tone_peaks.h"
 
 namespace doruzudo {
 
@@ -9,6 +14,7 @@ SilenceDetector::SilenceDetector(Options options) : options_(options) {
   sound_ratio_ = std::pow(10.0, options_.sound_db / 10);
   min_power_ = dbm0ToPower(options_.min_level_dbm0);
   min_silence_ = std::llround(options_.min_silence_ms * kRate / 1000);
+  over_noise_ratio_ = std::pow(10.0, options_.max_over_noise_db / 10);
   confirm_blocks_ =
       std::max(1, static_cast<int>(std::lround(options_.confirm_ms * kRate / 1000 / kBlock)));
 }
@@ -23,13 +29,59 @@ void SilenceDetector::reset() {
 void SilenceDetector::process(std::span<const int16_t> samples) {
   blockPower_.feed(
       samples,
-      [this](std::span<const int16_t> piece) { position_ += static_cast<int64_t>(piece.size()); },
+      [this](std::span<const int16_t> piece) {
+        position_ += static_cast<int64_t>(piece.size());
+        keep(piece);
+      },
       [this](double power) { endOfBlock(power); });
 }
 
-void SilenceDetector::processBlock(double power) {
+void SilenceDetector::processBlock(std::span<const int16_t> block, double power) {
   position_ += kBlock;
+  keep(block);
   endOfBlock(power);
+}
+
+void SilenceDetector::keep(std::span<const int16_t> samples) {
+  for (int16_t v : samples) {
+    recent_[recent_at_] = v;
+    recent_at_ = (recent_at_ + 1) % recent_.size();
+  }
+}
+
+void SilenceDetector::checkNoise(double smooth) {
+  // Every 80 ms one spectrum of the last 16 ms; each 12 of them (about a
+  // second) tell whether the line carried noise, which the noise floor may
+  // then rise to (its quietest moment in that second).
+  second_quietest_ = second_quietest_ < 0 ? smooth : std::min(second_quietest_, smooth);
+  if (blocks_ % 16 != 0) return;
+  static const std::array<float, 128> window = [] {
+    std::array<float, 128> w{};
+    for (size_t i = 0; i < w.size(); ++i) {
+      w[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / w.size()));
+    }
+    return w;
+  }();
+  frame_.resize(recent_.size());
+  for (size_t i = 0; i < recent_.size(); ++i) {
+    frame_[i] = window[i] * float(recent_[(recent_at_ + i) % recent_.size()]);
+  }
+  fft(frame_);
+  for (size_t b = 0; b < spectrum_.size(); ++b) spectrum_[b] += std::norm(frame_[b]);
+  if (++frames_ < 12) return;
+  // Bins 5 to 54: 312 to 3375 Hz.
+  double log_sum = 0, sum = 0;
+  for (size_t b = 5; b <= 54; ++b) {
+    log_sum += std::log(double(spectrum_[b]) + 1e-3);
+    sum += spectrum_[b];
+  }
+  const double flatness = sum > 0 ? std::exp(log_sum / 50) / (sum / 50) : 1;
+  if (flatness >= options_.min_noise_flatness && second_quietest_ > noise_.power()) {
+    noise_.jumpTo(second_quietest_);
+  }
+  spectrum_.fill(0);
+  frames_ = 0;
+  second_quietest_ = -1;
 }
 
 bool SilenceDetector::openingGoesOn(double power, bool loud) {
@@ -53,7 +105,10 @@ void SilenceDetector::endOfBlock(double power) {
   double smooth = 0;
   for (int k = 4 - have; k < 4; ++k) smooth += smooth_[k] / have;
   floor_.update(smooth);
-  const bool loud = power > std::max(floor_.power() * sound_ratio_, min_power_);
+  noise_.update(smooth);
+  checkNoise(smooth);
+  const bool loud = power > std::max(floor_.power() * sound_ratio_, min_power_) ||
+                    (power > min_power_ && power > noise_.power() * over_noise_ratio_);
   const int64_t block_start = position_ - kBlock;
 
   if (blocks_ == 1 && power >= min_power_) opening_power_ = power;

@@ -55,7 +55,7 @@ void ToneDecoder::runBlock(std::span<const int16_t> block) {
   for (int16_t v : block) sum += int32_t(v) * v;
   const double power = double(sum) / kBlock;
   if (options_.monitor_custom_tone) burst_.processBlock(block, power);
-  if (options_.monitor_silence) silence_.processBlock(power);
+  if (options_.monitor_silence) silence_.processBlock(block, power);
 }
 
 void ToneDecoder::reset() {

@@ -163,11 +163,22 @@ SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double
   auto binOf = [&](double hz) { return static_cast<int>(std::lround(hz * f.size / rate)); };
   const int blo = std::max(1, binOf(band_min_hz)), bhi = std::min(bins - 2, binOf(band_max_hz));
   if (blo <= bhi) {
+    double sum = 0, moment = 0;
+    for (int b = blo; b <= bhi; ++b) sum += f.power[b], moment += f.power[b] * b;
+    if (sum > 0) out.centroid = std::clamp(moment / sum * rate / f.size, band_min_hz, band_max_hz);
     const auto top = std::max_element(f.power.begin() + blo, f.power.begin() + bhi + 1);
     if (*top > 0) {
       out.band_frequency = std::clamp(refine(f, static_cast<int>(top - f.power.begin()), rate),
                                       band_min_hz, band_max_hz);
     }
+  }
+  // Flatness over the telephone band, 300 to 3400 Hz (what every line passes).
+  const int flo = std::max(1, binOf(300)), fhi = std::min(bins - 1, binOf(3400));
+  double flat_sum = 0, log_sum = 0;
+  for (int b = flo; b <= fhi; ++b) flat_sum += f.power[b], log_sum += std::log(f.power[b] + 1e-6);
+  if (flat_sum > 0 && fhi >= flo) {
+    const int n = fhi - flo + 1;
+    out.flatness = std::exp(log_sum / n) / (flat_sum / n);
   }
   const int lo = std::max(1, static_cast<int>(std::ceil(min_hz * f.size / rate)));
   const int hi = std::min(bins - 2, static_cast<int>(std::floor(max_hz * f.size / rate)));

@@ -19,6 +19,8 @@ struct SpectrumPeaks {
   double tonality = 0;          // share of the power within the peaks' main lobes
   double peak_to_skirt_db = 0;  // the peaks' lobes over the bins 3 to 6 away
   double band_frequency = 0;    // the strongest frequency within the band asked for
+  double centroid = 0;          // the power-weighted mean frequency within that band
+  double flatness = 0;          // geometric over arithmetic mean of the power, 300-3400 Hz
 };
 
 // Peaks of `samples` at `rate` searched between `min_hz` and `max_hz`, and the
