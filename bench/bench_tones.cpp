@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -56,6 +57,7 @@ namespace {
 constexpr int kFrame = 160;
 int g_reps = 1;        // repetition factor (--quick: 1, default: 4)
 bool g_debug = false;  // --debug: print every miss and false key
+bool g_debug_all = std::getenv("BENCH_ALL") != nullptr;
 
 struct Expected {
   char key;
@@ -1051,7 +1053,7 @@ void benchRecordedBursts() {
         if (e.kind != Event::Burst || e.start < on - 400 || e.start > off + 400) continue;
         ++bursts;
         rings += ringClass(e), busies += busyClass(e), long_ones += e.duration_ms >= 900;
-        if (g_debug && (ringClass(e) || e.duration_ms >= 900)) {
+        if (g_debug && (ringClass(e) || e.duration_ms >= 900 || g_debug_all)) {
           std::printf("    %s: %.0f Hz %d ms at +%.2f s\n", utterances[u].name.c_str(), e.frequency,
                       e.duration_ms, (e.start - on) / 8000.0);
         }

@@ -39,7 +39,7 @@ TEST(PartyVoice, SpeaksExactlyAsLongAsAskedAtTheLevel) {
 TEST(PartyVoice, SpeaksTheRecordingsOfAFolder) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkpath("b"));
-  synth::Signal low, high;
+  synth::Signal low, high(16000);
   low.silence(300).tone(150, -30, 600).silence(300);  // under the band of a line
   high.tone(1000, -30, 400);
   ASSERT_TRUE(writeWav(dir.filePath("a.wav"), low.pcm(), 8000).ok());

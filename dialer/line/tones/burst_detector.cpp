@@ -130,33 +130,55 @@ double BurstDetector::swingDb(int64_t first, int64_t end, int window_blocks) con
     levels.push_back(p);
   }
   if (levels.size() < 2) return 0;
-  std::sort(levels.begin(), levels.end());
-  const double lo = levels[levels.size() / 10], hi = levels[levels.size() * 9 / 10];
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 10, levels.end());
+  const double lo = levels[levels.size() / 10];
+  std::nth_element(levels.begin(), levels.begin() + levels.size() * 9 / 10, levels.end());
+  const double hi = levels[levels.size() * 9 / 10];
   return 10 * std::log10((hi + 1e-3) / (lo + 1e-3));
 }
 
 SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
-  return analyseSpectrum(sampleSpan(from, to), kRate, options_.min_frequency_hz,
-                         options_.max_frequency_hz);
+  // Most bursts on a voice line are speech or music: a glance (one frame from
+  // the middle) tells them from a tone, or one more frame from the start
+  // shows their pitch moving. Only a steady tone gets the whole analysis.
+  const auto samples = sampleSpan(from, to);
+  const double lo = options_.min_frequency_hz, hi = options_.max_frequency_hz;
+  const int64_t first = from / kBlock, end = to / kBlock;
+  if (end - first >= 16 && swingDb(first + 2, end - 2, 8) > options_.max_tone_swing_db) {
+    // Its level moves as no tone's does: 32 ms from the middle tell the rest.
+    const size_t mid = samples.size() / 2;
+    return analyseSpectrum(samples.subspan(mid - 128, 256), kRate, lo, hi, 100, 2500, 0);
+  }
+  SpectrumPeaks glance = analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 0);
+  // (A dual tone's two peaks may merge in one frame, at the wrong moment of
+  // their beat: a fairly tonal glance gets the whole analysis too.)
+  if (glance.tonality < options_.glance_tonality) return glance;
+  if (isTone(glance) && samples.size() >= 1280) {  // two places at least 100 ms apart
+    const SpectrumPeaks start = analyseSpectrum(samples.first(512), kRate, lo, hi, 100, 2500, 0);
+    const double tolerance = options_.max_tone_drift * glance.frequency;
+    const auto near = [tolerance](double f, const SpectrumPeaks& p) {
+      return std::abs(f - p.frequency) <= tolerance ||
+             (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
+    };
+    if (!near(start.frequency, glance) && !near(glance.frequency, start)) {
+      glance.first_frequency = start.frequency, glance.last_frequency = glance.frequency;
+      return glance;
+    }
+  }
+  // Maybe a steady tone: its frequencies measured to a fraction of a hertz.
+  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2);
 }
 
 bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
-  if (!isTone(peaks)) return false;
+  if (!isTone(peaks) || peaks.harmonic) return false;
   // The level of the inner part (the edges are partial blocks).
   if (end - first >= 16 && swingDb(first + 2, end - 2, 8) > options_.max_tone_swing_db) {
     return false;
   }
-  if (end - first < 40) return true;  // under 200 ms: too short to tell a drift
-  const int64_t mid = (first + end) / 2;
-  const SpectrumPeaks a = analyse((first + 1) * kBlock, mid * kBlock);
-  const SpectrumPeaks b = analyse(mid * kBlock, (end - 1) * kBlock);
-  // The halves' strongest peaks are the same tone (of a dual tone, either).
-  const double tolerance = options_.max_tone_drift * peaks.frequency;
-  const auto near = [tolerance](double f, const SpectrumPeaks& p) {
-    return std::abs(f - p.frequency) <= tolerance ||
-           (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
-  };
-  return near(a.frequency, b) || near(b.frequency, a);
+  // The peak at the burst's first and last places (bursts of 100 ms and more).
+  if (peaks.first_frequency <= 0) return true;
+  return std::abs(peaks.first_frequency - peaks.last_frequency) <=
+         options_.max_tone_drift * peaks.frequency;
 }
 
 bool BurstDetector::isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
@@ -172,13 +194,7 @@ void BurstDetector::checkLongBurst() {
         !isSound(first_block_, block_ + 1, peaks)) {
       steady_ = true;  // a tone, or noise: not split
     } else {
-      // Speech: split at the quietest 15 ms of the burst's last three quarters.
-      int64_t split = block_ - 10;
-      double quietest = -1;
-      for (int64_t b = first_block_ + length / 4; b + 1 <= block_ - 10; ++b) {
-        const double p = blockPower(b - 1) + blockPower(b) + blockPower(b + 1);
-        if (quietest < 0 || p < quietest) quietest = p, split = b;
-      }
+      const int64_t split = splitPoint(first_block_, block_ + 1);
       report(first_block_, split, false);
       first_block_ = split + 1;
       trimHistory(split);
@@ -189,6 +205,17 @@ void BurstDetector::checkLongBurst() {
     floor_.jumpTo(smooth_[0] + smooth_[1] + smooth_[2] + smooth_[3]);
     in_burst_ = false;
   }
+}
+
+int64_t BurstDetector::splitPoint(int64_t first, int64_t end) const {
+  // The quietest 15 ms of the burst's last three quarters, 50 ms before its end at least.
+  int64_t split = end - 11;
+  double quietest = -1;
+  for (int64_t b = first + (end - first) / 4; b + 1 <= end - 11; ++b) {
+    const double p = blockPower(b - 1) + blockPower(b) + blockPower(b + 1);
+    if (quietest < 0 || p < quietest) quietest = p, split = b;
+  }
+  return split;
 }
 
 bool BurstDetector::isTone(const SpectrumPeaks& peaks) const {
@@ -220,8 +247,17 @@ void BurstDetector::report(int64_t first, int64_t end, bool refine_end) {
   const int64_t from = std::llround(start), to = std::llround(stop);
   const int64_t trim = to - from >= 4 * kBlock ? kBlock : 0;
   const auto peaks = analyse(from + trim, to - trim);
+  const bool tone = isSteadyTone(first, end, peaks);
+  if (!tone && end - first > cap_blocks_) {
+    // Sound that seemed steady when it was as long as a voice may be, and
+    // went on: a voice or music after all, cut as one.
+    const int64_t split = splitPoint(first, end);
+    report(first, split, false);
+    report(split + 1, end, refine_end);
+    return;
+  }
   double frequency = 0, second = 0;
-  if (isSteadyTone(first, end, peaks)) {
+  if (tone) {
     frequency = peaks.frequency, second = peaks.second_frequency;
   } else if (isSound(first, end, peaks)) {
     frequency = peaks.centroid;

@@ -57,8 +57,9 @@ class BurstDetector {
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
     double max_tone_swing_db = 4;      // and how steady its level (40 ms windows)
-    double max_tone_drift = 0.01;      // and its frequency, first half to second
+    double max_tone_drift = 0.005;     // and its frequency, start to middle
     double noise_flatness = 0.4;       // a flatter spectrum (300-3400 Hz) is noise
+    double glance_tonality = 0.5;      // a glance (one frame) under this is no tone
     double min_frequency_hz = 90;      // below: hum, not reported
     double max_frequency_hz = 3400;
   };
@@ -94,6 +95,7 @@ class BurstDetector {
   double blockPower(int64_t block) const;
   std::span<const int16_t> sampleSpan(int64_t from, int64_t to) const;  // absolute positions
   double swingDb(int64_t first, int64_t end, int window_blocks = 4) const;
+  int64_t splitPoint(int64_t first, int64_t end) const;   // where to cut a long voice burst
   SpectrumPeaks analyse(int64_t from, int64_t to) const;  // samples, absolute
   bool isTone(const SpectrumPeaks& peaks) const;
   // A tone that holds its level and frequency: call progress, not a voice

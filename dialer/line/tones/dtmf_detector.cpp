@@ -135,6 +135,7 @@ void DtmfDetector::analyseWindow(const GoertzelBank::Values& y, float window_ene
   }
   if (run_.active && hit && !other) {
     run_.max_energy = std::max(run_.max_energy, tl + th);
+    run_.max_low = std::max(run_.max_low, tl), run_.max_high = std::max(run_.max_high, th);
     run_.phase_low += advance_[low];
     run_.phase_high += advance_[high];
     if (run_.hits > 0) {  // the first hit's advance is from the window before the tone
@@ -159,9 +160,10 @@ void DtmfDetector::startRun(int low, int high) {
   run_.energies.push_back(tone_history_[0][low] + tone_history_[0][high]);
   // The quietest of the windows 5 to 20 ms before it: before the tone began,
   // even when its first windows did not pass.
-  run_.before = tone_history_[1][low] + tone_history_[1][high];
+  run_.before_low = tone_history_[1][low], run_.before_high = tone_history_[1][high];
   for (size_t w = 2; w < tone_history_.size(); ++w) {
-    run_.before = std::min(run_.before, tone_history_[w][low] + tone_history_[w][high]);
+    run_.before_low = std::min(run_.before_low, tone_history_[w][low]);
+    run_.before_high = std::min(run_.before_high, tone_history_[w][high]);
   }
 }
 
@@ -184,7 +186,8 @@ bool DtmfDetector::sure() const {
 }
 
 double DtmfDetector::onsetDb() const {
-  return 10 * std::log10((run_.before + 1e-3) / run_.max_energy);
+  return 10 * std::log10(std::max((run_.before_low + 1e-3) / run_.max_low,
+                                  (run_.before_high + 1e-3) / run_.max_high));
 }
 
 bool DtmfDetector::likeAKey(double fl, double fh) const {

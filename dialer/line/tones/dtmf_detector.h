@@ -63,9 +63,9 @@ class DtmfDetector {
     double max_twist_swing_db = 5;
     // A key whose tones hold less than sure_purity of the energy must look
     // like a key pressed over other sound: a modest twist and frequency
-    // error, and tones that begin at once (their energy 10 to 25 ms before
-    // the first window that passes at least unsure_max_onset_db under the
-    // key's). Speech and music on a band-limited line can hold two
+    // error, and tones that begin at once (each tone's energy 10 to 25 ms
+    // before the first window that passes at least unsure_max_onset_db under
+    // its strongest in the key). Speech and music on a band-limited line can hold two
     // harmonics near a key's tones for 20-35 ms, but these glide in, and are
     // mostly off in level or pitch.
     double sure_purity = 0.8;
@@ -88,7 +88,7 @@ class DtmfDetector {
   struct KeyStats {
     double twist_db = 0, purity = 0, low_offset_hz = 0, high_offset_hz = 0;
     int hits = 0;
-    double onset_db = 0;  // the tones' energy before the run, to its strongest window
+    double onset_db = 0;  // a tone's energy before the run to its strongest (the higher)
   };
 
   void setCallback(Callback callback) { callback_ = std::move(callback); }
@@ -98,6 +98,8 @@ class DtmfDetector {
   void process(std::span<const int16_t> samples);
   void reset();
   int64_t position() const { return position_; }  // samples processed so far
+  // The sum of squares of the last whole block (kBlock samples) processed.
+  float lastBlockEnergy() const { return last_block_energy_; }
 
  private:
   struct Run {
@@ -110,7 +112,8 @@ class DtmfDetector {
     std::complex<float> phase_low, phase_high;     // accumulated phase advance
     std::vector<float> offsets_low, offsets_high;  // per hit window, Hz
     std::vector<float> twists, purities;
-    float before = 0;  // the two tones' least energy 10 to 25 ms before the run
+    float before_low = 0, before_high = 0;  // each tone's least energy 10 to 25 ms before
+    float max_low = 0, max_high = 0;        // and its most in the run's windows
     double sum_low = 0, sum_high = 0;
     int hits = 0;
   };

@@ -219,6 +219,48 @@ Signal& Signal::babble(double ms, double dbm0, uint32_t seed) {
   return append(out);
 }
 
+Signal& Signal::vowel(double ms, double f0_from, double f0_to, double dbm0,
+                      std::span<const double> formants_hz) {
+  const auto n = samplesFor(ms);
+  const int edge = rate_ / 50;
+  std::vector<float> out(static_cast<size_t>(n));
+  std::vector<double> phase(64, 0.0);
+  for (int64_t i = 0; i < n; ++i) {
+    const double t = double(i) / std::max<int64_t>(n, 1);
+    const double f0 =
+        (f0_from + (f0_to - f0_from) * t) * (1 + 0.01 * std::sin(kTwoPi * 5 * double(i) / rate_));
+    double v = 0;
+    for (int k = 1; k < 64 && k * f0 < 0.45 * rate_; ++k) {
+      double a = 0.03;
+      for (double f : formants_hz) a += 1 / (1 + std::pow((k * f0 - f) / 40, 2));
+      phase[k] += kTwoPi * k * f0 / rate_;
+      v += a * std::sin(phase[k]);
+    }
+    const double env = std::min({1.0, double(i) / edge, double(n - i) / edge});
+    out[static_cast<size_t>(i)] = static_cast<float>(v * env);
+  }
+  scaleTo(out, dbm0ToRms(dbm0));
+  return append(out);
+}
+
+Signal& Signal::note(double hz, double ms, double dbm0, double decay_db) {
+  const auto n = samplesFor(ms);
+  const int attack = rate_ / 200;
+  std::vector<float> out(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate_;
+    double v = 0;
+    const double gains_db[4] = {0, -6, -10, -14};
+    for (int k = 1; k <= 4; ++k) {
+      v += std::pow(10.0, gains_db[k - 1] / 20) * std::sin(kTwoPi * k * hz * t);
+    }
+    const double decay = std::pow(10.0, -decay_db * double(i) / std::max<int64_t>(n, 1) / 20);
+    out[static_cast<size_t>(i)] = static_cast<float>(v * decay * std::min(1.0, double(i) / attack));
+  }
+  scaleTo(out, dbm0ToRms(dbm0));
+  return append(out);
+}
+
 Signal& Signal::append(std::span<const float> samples) {
   data_.insert(data_.end(), samples.begin(), samples.end());
   return *this;

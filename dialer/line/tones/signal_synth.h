@@ -73,6 +73,14 @@ class Signal {
   // pauses, with occasional unvoiced fricatives; the RMS over the voiced parts
   // is `dbm0`.
   Signal& babble(double ms, double dbm0, uint32_t seed);
+  // A held vowel: the harmonics of a pitch gliding from `f0_from` to `f0_to`
+  // Hz (with a 5 Hz vibrato of 1 %) under formant peaks (80 Hz wide) at
+  // `formants_hz`, with a 20 ms attack and decay; RMS `dbm0`.
+  Signal& vowel(double ms, double f0_from, double f0_to, double dbm0,
+                std::span<const double> formants_hz);
+  // A struck note: a fundamental with its 2nd to 4th harmonics 6, 10 and 14 dB
+  // under it, decaying by `decay_db` over the note; RMS `dbm0`.
+  Signal& note(double hz, double ms, double dbm0, double decay_db);
   Signal& append(std::span<const float> samples);
   Signal& append(const Signal& other) { return append(other.data()); }
 

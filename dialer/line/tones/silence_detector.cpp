@@ -43,18 +43,25 @@ void SilenceDetector::processBlock(std::span<const int16_t> block, double power)
 }
 
 void SilenceDetector::keep(std::span<const int16_t> samples) {
-  for (int16_t v : samples) {
-    recent_[recent_at_] = v;
-    recent_at_ = (recent_at_ + 1) % recent_.size();
+  while (!samples.empty()) {
+    const size_t n = std::min(samples.size(), recent_.size() - recent_at_);
+    std::copy_n(samples.begin(), n, recent_.begin() + recent_at_);
+    recent_at_ = (recent_at_ + n) % recent_.size();
+    samples = samples.subspan(n);
   }
 }
 
 void SilenceDetector::checkNoise(double smooth) {
-  // Every 80 ms one spectrum of the last 16 ms; each 12 of them (about a
-  // second) tell whether the line carried noise, which the noise floor may
-  // then rise to (its quietest moment in that second).
-  second_quietest_ = second_quietest_ < 0 ? smooth : std::min(second_quietest_, smooth);
-  if (blocks_ % 16 != 0) return;
+  // Each second the line stays over its noise floor, eight spectra spread
+  // over that second tell whether it carried noise, which the noise floor
+  // may then rise to (its quietest moment in that second).
+  if (smooth < 2 * noise_.power()) {  // at the noise floor: nothing to learn
+    loud_stretch_ = 0;
+    return;
+  }
+  stretch_quietest_ = loud_stretch_ == 0 ? smooth : std::min(stretch_quietest_, smooth);
+  if (++loud_stretch_ * kBlock < static_cast<int64_t>(recent_.size())) return;
+  loud_stretch_ = 0;
   static const std::array<float, 128> window = [] {
     std::array<float, 128> w{};
     for (size_t i = 0; i < w.size(); ++i) {
@@ -62,26 +69,26 @@ void SilenceDetector::checkNoise(double smooth) {
     }
     return w;
   }();
-  frame_.resize(recent_.size());
-  for (size_t i = 0; i < recent_.size(); ++i) {
-    frame_[i] = window[i] * float(recent_[(recent_at_ + i) % recent_.size()]);
+  std::array<double, 65> spectrum{};
+  frame_.resize(window.size());
+  const size_t n = recent_.size(), step = n / 8;
+  for (size_t at = 0; at + window.size() <= n; at += step) {
+    for (size_t i = 0; i < window.size(); ++i) {
+      frame_[i] = window[i] * float(recent_[(recent_at_ + at + i) % n]);
+    }
+    fft(frame_);
+    for (size_t b = 0; b < spectrum.size(); ++b) spectrum[b] += std::norm(frame_[b]);
   }
-  fft(frame_);
-  for (size_t b = 0; b < spectrum_.size(); ++b) spectrum_[b] += std::norm(frame_[b]);
-  if (++frames_ < 12) return;
   // Bins 5 to 54: 312 to 3375 Hz.
   double log_sum = 0, sum = 0;
   for (size_t b = 5; b <= 54; ++b) {
-    log_sum += std::log(double(spectrum_[b]) + 1e-3);
-    sum += spectrum_[b];
+    log_sum += std::log(spectrum[b] + 1e-3);
+    sum += spectrum[b];
   }
   const double flatness = sum > 0 ? std::exp(log_sum / 50) / (sum / 50) : 1;
-  if (flatness >= options_.min_noise_flatness && second_quietest_ > noise_.power()) {
-    noise_.jumpTo(second_quietest_);
+  if (flatness >= options_.min_noise_flatness && stretch_quietest_ > noise_.power()) {
+    noise_.jumpTo(stretch_quietest_);
   }
-  spectrum_.fill(0);
-  frames_ = 0;
-  second_quietest_ = -1;
 }
 
 bool SilenceDetector::openingGoesOn(double power, bool loud) {

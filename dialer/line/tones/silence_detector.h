@@ -89,14 +89,13 @@ class SilenceDetector {
   int max_sound_blocks_ = 1000;
   double opening_power_ = 0;  // a sound the stream opened on, until it is settled
 
-  // The noise floor and the spectra of the last second that may raise it.
+  // The noise floor, and the last second of samples that may raise it.
   LevelFloor noise_{0.0};
   double over_noise_ratio_ = 100;
-  std::array<int16_t, 128> recent_{};  // the last 128 samples, circular
+  std::vector<int16_t> recent_ = std::vector<int16_t>(8000);  // circular
   size_t recent_at_ = 0;
-  std::array<float, 65> spectrum_{};  // summed over this second's frames
-  int frames_ = 0;
-  double second_quietest_ = -1;  // the quietest smoothed power of this second (-1: none yet)
+  int64_t loud_stretch_ = 0;     // blocks over the noise floor in a row
+  double stretch_quietest_ = 0;  // their quietest smoothed power
   std::vector<std::complex<float>> frame_;
 };
 
