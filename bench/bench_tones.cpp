@@ -1032,10 +1032,12 @@ void benchRecordedBursts() {
   std::printf(
       "  targets: every utterance a voice-class burst (50-899 ms, 100-2500 Hz) reported "
       "within 900 ms of its start; no ring-class burst\n");
+  // Prompts that hold speech: 0.3 s or more within 30 dB of their loudest,
+  // which is -45 dBm0 or louder as recorded (not the prompts of silence).
   std::vector<Recording> utterances;
   for (const auto& r : speechCorpus()) {
     const Sounding s = sounding(r.x);
-    if (s.last - s.first >= 2400) utterances.push_back(r);
+    if (s.last - s.first >= 2400 && synth::rmsToDbm0(s.rms) >= -45) utterances.push_back(r);
   }
   uint32_t seed = 300;
   for (const LineCondition& c : kLines) {
@@ -1050,7 +1052,9 @@ void benchRecordedBursts() {
       const int64_t on = starts[u] + snd.first, off = starts[u] + snd.last;
       bool found = false;
       for (const auto& e : events) {
-        if (e.kind != Event::Burst || e.start < on - 400 || e.start > off + 400) continue;
+        // Bursts that overlap the utterance (one may begin on a breath before it).
+        const int64_t stop = e.start + int64_t(e.duration_ms) * 8;
+        if (e.kind != Event::Burst || stop < on - 400 || e.start > off + 400) continue;
         ++bursts;
         rings += ringClass(e), busies += busyClass(e), long_ones += e.duration_ms >= 900;
         if (g_debug && (ringClass(e) || e.duration_ms >= 900 || g_debug_all)) {
@@ -1132,11 +1136,19 @@ void benchRecordedMusic() {
         }
         if ((e.kind == Event::SilenceEnd || &e == &events.back()) && silence_from >= 0) {
           const int64_t end = e.kind == Event::SilenceEnd ? e.start : int64_t(pcm.size());
+          double loud_here = 0;
           for (int64_t w = std::max(silence_from, from); w + 160 <= std::min(end, to); w += 160) {
             double p = 0;
             for (int64_t k = w; k < w + 160; ++k) p += double(pcm[k]) * pcm[k] / 160;
             silent_ms += 20;
-            silent_loud_ms += p > 100 * noise_power ? 20 : 0;
+            loud_here += p > 100 * noise_power ? 20 : 0;
+          }
+          silent_loud_ms += loud_here;
+          if (g_debug && loud_here > 0) {
+            std::printf(
+                "    %s: silence from %.2f s to %.2f s, %.0f ms of it 20 dB over the noise\n",
+                piece.name.c_str(), (silence_from - from) / 8000.0, (end - from) / 8000.0,
+                loud_here);
           }
           silence_from = -1;
         }

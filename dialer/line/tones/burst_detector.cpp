@@ -123,18 +123,22 @@ std::span<const int16_t> BurstDetector::sampleSpan(int64_t from, int64_t to) con
 }
 
 double BurstDetector::swingDb(int64_t first, int64_t end, int window_blocks) const {
-  std::vector<double> levels;
-  for (int64_t b = first; b + window_blocks <= end; ++b) {
-    double p = 0;
-    for (int k = 0; k < window_blocks; ++k) p += blockPower(b + k);
-    levels.push_back(p);
+  // The 90th over the 10th percentile of the power of windows of
+  // `window_blocks` blocks, one window starting at each block.
+  std::vector<double>& levels = swing_levels_;
+  levels.clear();
+  double p = 0;
+  for (int64_t b = first; b < end; ++b) {
+    p += blockPower(b);
+    if (b - first >= window_blocks) p -= blockPower(b - window_blocks);
+    if (b - first + 1 >= window_blocks) levels.push_back(p);
   }
   if (levels.size() < 2) return 0;
   std::nth_element(levels.begin(), levels.begin() + levels.size() / 10, levels.end());
   const double lo = levels[levels.size() / 10];
   std::nth_element(levels.begin(), levels.begin() + levels.size() * 9 / 10, levels.end());
   const double hi = levels[levels.size() * 9 / 10];
-  return 10 * std::log10((hi + 1e-3) / (lo + 1e-3));
+  return 10 * std::log10((std::max(hi, 0.0) + 1e-3) / (std::max(lo, 0.0) + 1e-3));
 }
 
 SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
@@ -155,7 +159,7 @@ SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
   if (glance.tonality < options_.glance_tonality) return glance;
   if (isTone(glance) && samples.size() >= 1280) {  // two places at least 100 ms apart
     const SpectrumPeaks start = analyseSpectrum(samples.first(512), kRate, lo, hi, 100, 2500, 0);
-    const double tolerance = options_.max_tone_drift * glance.frequency;
+    const double tolerance = std::max(options_.max_tone_drift * glance.frequency, 2.0);
     const auto near = [tolerance](double f, const SpectrumPeaks& p) {
       return std::abs(f - p.frequency) <= tolerance ||
              (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
@@ -178,12 +182,12 @@ bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks
   // The peak at the burst's first and last places (bursts of 100 ms and more).
   if (peaks.first_frequency <= 0) return true;
   return std::abs(peaks.first_frequency - peaks.last_frequency) <=
-         options_.max_tone_drift * peaks.frequency;
+         std::max(options_.max_tone_drift * peaks.frequency, 2.0);
 }
 
 bool BurstDetector::isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
-  return swingDb(first, end) >= options_.speech_swing_db ||
-         peaks.flatness < options_.noise_flatness;
+  return isTone(peaks) || peaks.flatness < options_.noise_flatness ||
+         swingDb(first, end) >= options_.speech_swing_db;
 }
 
 void BurstDetector::checkLongBurst() {

@@ -9,10 +9,14 @@
 //     +-3 ms (mean bias -0.4 ms; target +-10 ms, bias +-3 ms), reported 30 ms
 //     after the burst's end (target 50 ms), frequency within 0.2 % from 100 ms
 //     (target 2 %); no report from the noise between the bursts;
-//   speech: reported as bursts of 50 to 899 ms with a frequency between 100 and
-//     2500 Hz (the strongest part of its spectrum), never longer: a burst that
-//     reaches `speech_cap_ms` without being a tone is split at its deepest dip;
-//     every utterance start gives a burst;
+//   speech and music: reported as bursts of 50 to 899 ms with a frequency
+//     between 100 and 2500 Hz (the centre of its spectrum), never longer: a
+//     burst that reaches `speech_cap_ms` without being a steady tone is split
+//     at its deepest dip, however tonal (a held vowel whose strongest harmonic
+//     sits at 400-450 Hz on a band-limited line is a voice, not a ring); every
+//     utterance start gives a burst (recorded speech through the 300-3400 Hz
+//     band, A-law, mu-law and GSM 06.10: within 900 ms, bench-tones rbursts);
+//     notes of music are not taken for busy tone (rmusic);
 //   continuous noise (white, pink), hum and silence: no reports (the level floor
 //     learns them; a burst longer than `max_burst_ms` is taken as a new
 //     background and dropped; a steady burst that is not tonal, a noise burst,
@@ -26,11 +30,16 @@
 // background floor (tone_level.h) and above `min_level_dbm0`, and ends after
 // `hangover_ms` without such a block. Its edges are measured to the sample
 // from the edge blocks' share of the burst's steady power. At the end its
-// samples are analysed (tone_peaks.h): a tone (most of the power in one or
-// two spectral peaks) is reported with its measured frequencies; otherwise a
-// burst whose level moves (speech: 90th over 10th percentile of its 20 ms
-// power above `speech_swing_db`) is reported with the strongest frequency in
-// 100-2500 Hz; a steady non-tonal burst (noise) is not reported.
+// samples are analysed (tone_peaks.h): a steady tone (most of the power in
+// one or two narrow spectral peaks that are not partials of one sound, a
+// level within `max_tone_swing_db` and a frequency within `max_tone_drift`
+// from start to middle) is reported with its measured frequencies; otherwise
+// sound (a level that moves: 90th over 10th percentile of its 20 ms power
+// above `speech_swing_db`, or an uneven spectrum: flatness under
+// `noise_flatness`) is reported with the centre of its spectrum in 100-2500
+// Hz; a steady burst with a flat spectrum (noise) is not reported. Most
+// bursts need a single frame of spectrum (a glance); only those that may be
+// tones get the whole analysis.
 // Thread-safety: a plain object used from one thread; callbacks run inside process().
 #pragma once
 
@@ -129,6 +138,7 @@ class BurstDetector {
   // settled) and how many blocks have been well under it.
   double opening_power_ = 0;
   int opening_quiet_ = 0;
+  mutable std::vector<double> swing_levels_;  // swingDb()'s scratch
 };
 
 }  // namespace doruzudo

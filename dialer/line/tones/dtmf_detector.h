@@ -13,8 +13,10 @@
 //     coherent amplitudes); a pause of 30 ms separates two presses of the same
 //     key; an interruption up to 20 ms within a tone does not split it;
 //   noise: every key at 6 dB signal-to-noise ratio (white noise over the band);
-//   talk-off: no key from 9 minutes of espeak-ng speech (pt-br, en-us); about
-//     one key per 30 s from the harsher synthetic babble of signal_synth.h.
+//   talk-off: no key from 9 minutes of espeak-ng speech (pt-br, en-us), nor
+//     from recorded speech and music on a line (band-limited to 300-3400 Hz,
+//     through A-law, mu-law, GSM 06.10; bench-tones rtalkoff), where two
+//     harmonics can hold most of a window's energy;
 //     A window counts only when at least half of its energy is in the two
 //     tones; a key needs 4 windows that pass on their own and tones that do not
 //     glide (2.5 Hz per 5 ms, 3.1 Hz for a key alone on the line); a key whose

@@ -15,6 +15,7 @@ SilenceDetector::SilenceDetector(Options options) : options_(options) {
   min_power_ = dbm0ToPower(options_.min_level_dbm0);
   min_silence_ = std::llround(options_.min_silence_ms * kRate / 1000);
   over_noise_ratio_ = std::pow(10.0, options_.max_over_noise_db / 10);
+  max_noise_swing_ = std::pow(10.0, options_.max_noise_swing_db / 10);
   confirm_blocks_ =
       std::max(1, static_cast<int>(std::lround(options_.confirm_ms * kRate / 1000 / kBlock)));
 }
@@ -53,13 +54,15 @@ void SilenceDetector::keep(std::span<const int16_t> samples) {
 
 void SilenceDetector::checkNoise(double smooth) {
   // Each second the line stays over its noise floor, eight spectra spread
-  // over that second tell whether it carried noise, which the noise floor
-  // may then rise to (its quietest moment in that second).
+  // over that second and the swing of its level tell whether it carried
+  // noise, which the noise floor may then rise to (its quietest moment in
+  // that second).
   if (smooth < 2 * noise_.power()) {  // at the noise floor: nothing to learn
     loud_stretch_ = 0;
     return;
   }
   stretch_quietest_ = loud_stretch_ == 0 ? smooth : std::min(stretch_quietest_, smooth);
+  stretch_loudest_ = loud_stretch_ == 0 ? smooth : std::max(stretch_loudest_, smooth);
   if (++loud_stretch_ * kBlock < static_cast<int64_t>(recent_.size())) return;
   loud_stretch_ = 0;
   static const std::array<float, 128> window = [] {
@@ -86,7 +89,8 @@ void SilenceDetector::checkNoise(double smooth) {
     sum += spectrum[b];
   }
   const double flatness = sum > 0 ? std::exp(log_sum / 50) / (sum / 50) : 1;
-  if (flatness >= options_.min_noise_flatness && stretch_quietest_ > noise_.power()) {
+  const bool steady = stretch_loudest_ <= stretch_quietest_ * max_noise_swing_;
+  if (flatness >= options_.min_noise_flatness && steady && stretch_quietest_ > noise_.power()) {
     noise_.jumpTo(stretch_quietest_);
   }
 }

@@ -14,7 +14,8 @@
 // floor. The noise floor follows the quietest level at once and rises only to
 // a sound found to be noise: a second whose averaged spectrum over 300-3400 Hz
 // is flat (`min_noise_flatness`, the geometric over the arithmetic mean of the
-// bins' power), as hiss is and music, speech and tones are not. The line
+// bins' power) and whose level holds (`max_noise_swing_db`), as hiss does and
+// music, speech and tones do not. The line
 // counts as silent from the first sample, unless it opens on a sound that soon
 // falls well quieter: then the silence starts there.
 // Thread-safety: a plain object used from one thread; callbacks run inside process().
@@ -40,6 +41,7 @@ class SilenceDetector {
     double confirm_ms = 10;           // sound this long ends a silence
     double max_over_noise_db = 20;    // louder over the noise floor is always sound
     double min_noise_flatness = 0.4;  // a flatter spectrum is noise
+    double max_noise_swing_db = 8;    // and a level that holds within this (20 ms)
   };
   using StartCallback = std::function<void(int64_t start)>;
   using EndCallback = std::function<void(int64_t end, int duration_ms)>;
@@ -95,7 +97,9 @@ class SilenceDetector {
   std::vector<int16_t> recent_ = std::vector<int16_t>(8000);  // circular
   size_t recent_at_ = 0;
   int64_t loud_stretch_ = 0;     // blocks over the noise floor in a row
-  double stretch_quietest_ = 0;  // their quietest smoothed power
+  double stretch_quietest_ = 0;  // their quietest and loudest smoothed power
+  double stretch_loudest_ = 0;
+  double max_noise_swing_ = 4;
   std::vector<std::complex<float>> frame_;
 };
 
