@@ -705,21 +705,26 @@ void benchTalkOff() {
   }
 }
 
+// 50 ms keys at -10 dBm0 per tone, 50 ms apart, all along `speech`, mixed over it.
+Corpus keysOver(const Signal& speech) {
+  Corpus c;
+  c.signal.silence(100);
+  while (c.signal.ms() + 200 < speech.ms()) {
+    for (const char* k = kAllKeys; *k && c.signal.ms() + 200 < speech.ms(); ++k) {
+      addKey(c, {*k, -10, -10, 0, 0}, 50, 50);
+    }
+  }
+  c.signal.mix(speech.data(), 0);
+  return c;
+}
+
 void benchTalkDown() {
   std::printf("\nTalk-down: 50 ms keys at -10 dBm0 (50 ms pauses) under speech:\n");
   const char* targets[] = {">= 100 % (spandsp 100)", ">= 90 % (spandsp 86)", ">= 75 % (spandsp 71)",
                            ">= 60 % (spandsp 60)"};
   int t = 0;
   for (double level : {-25.0, -15.0, -10.0, -5.0}) {
-    Signal speech = speechSignal(level, 50);
-    Corpus c;
-    c.signal.silence(100);
-    while (c.signal.ms() + 200 < speech.ms()) {
-      for (const char* k = kAllKeys; *k && c.signal.ms() + 200 < speech.ms(); ++k) {
-        addKey(c, {*k, -10, -10, 0, 0}, 50, 50);
-      }
-    }
-    c.signal.mix(speech.data(), 0);
+    const Corpus c = keysOver(speechSignal(level, 50));
     char label[64];
     std::snprintf(label, sizeof label, "speech at %3.0f dBm0", level);
     printRow(label, runBoth(c), targets[t++]);
@@ -988,15 +993,7 @@ void benchRecordedTalkDown() {
   std::printf("  target: >= 66 %% and >= 1.2x spandsp in every row\n");
   uint32_t seed = 200;
   for (const LineCondition& c : kLines) {
-    const Signal speech = joined(speechCorpus(), -10, 50);
-    Corpus k;
-    k.signal.silence(100);
-    while (k.signal.ms() + 200 < speech.ms()) {
-      for (const char* key = kAllKeys; *key && k.signal.ms() + 200 < speech.ms(); ++key) {
-        addKey(k, {*key, -10, -10, 0, 0}, 50, 50);
-      }
-    }
-    k.signal.mix(speech.data(), 0);
+    const Corpus k = keysOver(joined(speechCorpus(), -10, 50));
     const auto pcm = onLine(k.signal, c, seed++);
     Pair p;
     const auto ours = runOurs(pcm);
