@@ -193,9 +193,12 @@ bool BurstDetector::isSound(int64_t first, int64_t end, const SpectrumPeaks& pea
 void BurstDetector::checkLongBurst() {
   const int64_t length = block_ - first_block_ + 1;
   if (!steady_ && length >= cap_blocks_) {
-    const auto peaks = analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
-    if (isSteadyTone(first_block_, block_ + 1, peaks) ||
-        !isSound(first_block_, block_ + 1, peaks)) {
+    // A level that moves as no tone's or noise's does needs no spectrum to be cut.
+    const bool moves = swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db;
+    const auto peaks =
+        moves ? SpectrumPeaks() : analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
+    if (!moves && (isSteadyTone(first_block_, block_ + 1, peaks) ||
+                   !isSound(first_block_, block_ + 1, peaks))) {
       steady_ = true;  // a tone, or noise: not split
     } else {
       const int64_t split = splitPoint(first_block_, block_ + 1);

@@ -61,7 +61,7 @@ class BurstDetector {
     double hangover_ms = 30;           // a gap this long ends a burst
     double min_burst_ms = 50;          // shorter bursts are not reported
     double max_burst_ms = 5000;        // longer ones are background
-    double speech_cap_ms = 700;        // sound that is no steady tone is split here
+    double speech_cap_ms = 800;        // sound that is no steady tone is split here
     double speech_swing_db = 6;        // level swing that marks speech
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
