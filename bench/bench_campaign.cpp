@@ -15,13 +15,17 @@
 // script: hang-up, recording, survey and contact keys, key 9, transfer.
 //
 // Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]
-//                       [--tones PLAN]
+//                       [--tones PLAN] [--voice DIR] [--line CODEC]
 //   LIST: noise levels in dBm0, comma-separated (default -60,-40,-30);
-//   PLAN: the exchange's tone plan (default br, the one the dialer classifies).
+//   PLAN: the exchange's tone plan (default br, the one the dialer classifies);
+//   DIR: the parties speak these WAV recordings (default: speech-like babble);
+//   CODEC: their voice goes through a line, band-limited and alaw, ulaw, gsm or
+//   none (the band limit alone).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -44,6 +48,7 @@
 #include "dialer/shell/headless_run.h"
 #include "sim/classification.h"
 #include "sim/database_faults.h"
+#include "sim/line_codec.h"
 #include "sim/virtual_exchange.h"
 
 using namespace doruzudo;
@@ -70,6 +75,8 @@ struct RunOptions {
   bool faults = false;
   uint64_t seed = 7;
   QString tones = QStringLiteral("br");
+  QString voice;  // a folder of recordings; empty: babble
+  QString line;   // a line codec; empty: none
 };
 
 void setChannel(SettingsStore& store, const char* name, int n, const QString& value) {
@@ -113,6 +120,8 @@ bool prepare(SettingsStore& store, const QString& dir, const RunOptions& run) {
   // The scenario.
   QStringList scenario = {"tones " + run.tones, QStringLiteral("noise %1").arg(run.noise),
                           "level -15", QStringLiteral("seed %1").arg(run.seed)};
+  if (!run.voice.isEmpty()) scenario << "voice " + QDir(run.voice).absolutePath();
+  if (!run.line.isEmpty()) scenario << "line " + run.line;
   for (int k = 0; k < 8; ++k) scenario << QStringLiteral("114%1* %2").arg(k).arg(kKinds[k]);
   QFile file(dir + "/scenario.txt");
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -269,6 +278,11 @@ void print(const RunOptions& run, const Figures& f) {
   std::printf("\n%s: %d numbers on 8 lines, noise %.0f dBm0, tones (plan %s) -15 dBm0\n",
               run.faults ? "With faults injected" : "Campaign", run.numbers, run.noise,
               qPrintable(run.tones));
+  if (!run.voice.isEmpty() || !run.line.isEmpty()) {
+    std::printf("  parties: %s, line %s\n",
+                run.voice.isEmpty() ? "babble" : qPrintable("recordings in " + run.voice),
+                run.line.isEmpty() ? "straight" : qPrintable(run.line));
+  }
   std::printf("  %.2f virtual hours in %.1f s: %.0fx real time (target >= 500x)%s\n",
               f.virtualSeconds / 3600, f.wallSeconds, f.virtualSeconds / f.wallSeconds,
               f.finished ? "" : "  [NOT FINISHED]");
@@ -327,10 +341,13 @@ int main(int argc, char** argv) {
       QStringLiteral("bench-campaign"),
       QStringLiteral(
           "Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]\n"
-          "                      [--tones PLAN]\n"
+          "                      [--tones PLAN] [--voice DIR] [--line CODEC]\n"
           "Dials a mixed campaign on eight simulated lines at each noise level, then a\n"
-          "long one with faults injected, and prints accuracy, losses and speed.\n"));
-  for (const char* name : {"numbers", "fault-numbers", "noise", "seed", "tones"}) {
+          "long one with faults injected, and prints accuracy, losses and speed.\n"
+          "--voice: the parties speak the WAV recordings of DIR (default: babble);\n"
+          "--line: their voice goes through a line: band-limited, and alaw, ulaw, gsm\n"
+          "or none (the band limit alone).\n"));
+  for (const char* name : {"numbers", "fault-numbers", "noise", "seed", "tones", "voice", "line"}) {
     line.addValue(QString::fromLatin1(name));
   }
   if (const auto rc = line.parse(app.arguments().mid(1), out, err)) return *rc;
@@ -353,6 +370,15 @@ int main(int argc, char** argv) {
     noise = line.value(QStringLiteral("noise")).split(',', Qt::SkipEmptyParts);
   }
   if (line.isSet(QStringLiteral("tones"))) base.tones = line.value(QStringLiteral("tones"));
+  base.voice = line.value(QStringLiteral("voice"));
+  if (!base.voice.isEmpty() && !QFileInfo(base.voice).isDir()) {
+    return line.usageError(QStringLiteral("'%1' is not a folder").arg(base.voice), err);
+  }
+  base.line = line.value(QStringLiteral("line"));
+  if (!base.line.isEmpty() && !sim::codecFromName(base.line)) {
+    return line.usageError(
+        QStringLiteral("--line takes one of %1").arg(sim::codecNames().join(", ")), err);
+  }
   for (const QString& level : noise) {
     RunOptions run = base;
     run.noise = level.toDouble();

@@ -1,17 +1,23 @@
 // bench-tones: the tone decoder's accuracy and speed next to spandsp's dtmf_rx
-// on the same synthesised corpora, fed in the same 20 ms frames, with the
-// targets printed beside the figures.
+// on the same synthesised corpora and on recorded speech and music, fed in the
+// same 20 ms frames, with the targets printed beside the figures.
 //
-//   bench-tones [--quick] [--only SECTION] [--debug]
-//   (--quick: fewer repetitions; SECTION: snr, durations, dropouts, offsets, twist,
-//   latency, cadences, frequency, background, silence, talkoff, talkdown, speech,
+//   bench-tones [--quick] [--full] [--only SECTION] [--debug] [--speech DIR] [--music DIR]
+//   (--quick: fewer repetitions; --full: the whole recorded corpus; SECTION: snr,
+//   durations, dropouts, offsets, twist, latency, cadences, frequency, background,
+//   silence, talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic,
 //   throughput; --debug: print every miss and false key)
+//
+// The recorded sections put the corpus through each line condition (as
+// recorded; band-limited to 300-3400 Hz; then A-law, mu-law, GSM 06.10; with
+// noise) before both receivers.
 //
 // SNR is the power of the whole signal (both DTMF tones together; the tone of a
 // burst) over white noise across the band. Levels are dBm0 per tone.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -32,11 +38,16 @@ extern "C" {
 }
 // clang-format on
 
+#include <QDir>
+#include <QDirIterator>
+
 #include "common/command_line.h"
+#include "dialer/line/audio/audio_file.h"
 #include "dialer/line/speech/speech_synth.h"
 #include "dialer/line/tones/dtmf_detector.h"
 #include "dialer/line/tones/signal_synth.h"
 #include "dialer/line/tones/tone_decoder.h"
+#include "sim/line_codec.h"
 
 using namespace doruzudo;
 using synth::Signal;
@@ -46,6 +57,7 @@ namespace {
 constexpr int kFrame = 160;
 int g_reps = 1;        // repetition factor (--quick: 1, default: 4)
 bool g_debug = false;  // --debug: print every miss and false key
+bool g_debug_all = std::getenv("BENCH_ALL") != nullptr;
 
 struct Expected {
   char key;
@@ -55,6 +67,7 @@ struct Expected {
 struct Detected {
   char key;
   int64_t at;  // sample at which it was reported
+  DtmfDetector::KeyStats stats{};
 };
 
 struct Score {
@@ -105,7 +118,7 @@ Score score(const std::vector<Expected>& expected, const std::vector<Detected>& 
 std::vector<Detected> runOurs(const std::vector<int16_t>& pcm) {
   std::vector<Detected> out;
   DtmfDetector d;
-  d.setCallback([&](char key, int64_t) { out.push_back({key, d.position()}); });
+  d.setCallback([&](char key, int64_t) { out.push_back({key, d.position(), d.lastKey()}); });
   for (size_t i = 0; i < pcm.size(); i += kFrame) {
     d.process(std::span<const int16_t>(pcm).subspan(i, std::min<size_t>(kFrame, pcm.size() - i)));
   }
@@ -692,21 +705,26 @@ void benchTalkOff() {
   }
 }
 
+// 50 ms keys at -10 dBm0 per tone, 50 ms apart, all along `speech`, mixed over it.
+Corpus keysOver(const Signal& speech) {
+  Corpus c;
+  c.signal.silence(100);
+  while (c.signal.ms() + 200 < speech.ms()) {
+    for (const char* k = kAllKeys; *k && c.signal.ms() + 200 < speech.ms(); ++k) {
+      addKey(c, {*k, -10, -10, 0, 0}, 50, 50);
+    }
+  }
+  c.signal.mix(speech.data(), 0);
+  return c;
+}
+
 void benchTalkDown() {
   std::printf("\nTalk-down: 50 ms keys at -10 dBm0 (50 ms pauses) under speech:\n");
   const char* targets[] = {">= 100 % (spandsp 100)", ">= 90 % (spandsp 86)", ">= 75 % (spandsp 71)",
                            ">= 60 % (spandsp 60)"};
   int t = 0;
   for (double level : {-25.0, -15.0, -10.0, -5.0}) {
-    Signal speech = speechSignal(level, 50);
-    Corpus c;
-    c.signal.silence(100);
-    while (c.signal.ms() + 200 < speech.ms()) {
-      for (const char* k = kAllKeys; *k && c.signal.ms() + 200 < speech.ms(); ++k) {
-        addKey(c, {*k, -10, -10, 0, 0}, 50, 50);
-      }
-    }
-    c.signal.mix(speech.data(), 0);
+    const Corpus c = keysOver(speechSignal(level, 50));
     char label[64];
     std::snprintf(label, sizeof label, "speech at %3.0f dBm0", level);
     printRow(label, runBoth(c), targets[t++]);
@@ -756,6 +774,395 @@ void benchSpeechBursts() {
   }
   std::printf("  babble at -20 dBm0: %d bursts, %.1f %% within 50-899 ms\n", bursts,
               bursts ? 100.0 * inside / bursts : 0);
+}
+
+// --- recorded speech and music ------------------------------------------------
+
+// The corpus (scripts/bench-setup.sh installs it): recorded prompts of one
+// speaker and pieces of music on hold, both at 8000 Hz. By default a quarter
+// of the prompts and 45 s of each piece; --full takes all.
+bool g_full = false;
+QString g_speech_dir = QStringLiteral("/usr/share/asterisk/sounds/en_US_f_Allison");
+QString g_music_dir = QStringLiteral("/usr/share/asterisk/moh");
+
+struct Recording {
+  std::string name;
+  std::vector<float> x;  // as read, unscaled
+};
+
+std::vector<Recording> readFolder(const QString& dir, int every) {
+  QStringList paths;
+  QDirIterator it(dir, {QStringLiteral("*.wav"), QStringLiteral("*.WAV")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) paths << it.next();
+  paths.sort();
+  std::vector<Recording> out;
+  for (int i = 0; i < paths.size(); i += every) {
+    auto audio = readMonoAudio(paths[i], 8000);
+    if (!audio || audio->samples.empty()) continue;
+    out.push_back({QDir(dir).relativeFilePath(paths[i]).toStdString(),
+                   std::vector<float>(audio->samples.begin(), audio->samples.end())});
+  }
+  return out;
+}
+
+const std::vector<Recording>& speechCorpus() {
+  static const std::vector<Recording> corpus = readFolder(g_speech_dir, g_full ? 1 : 4);
+  return corpus;
+}
+
+const std::vector<Recording>& musicCorpus() {
+  static const std::vector<Recording> corpus = [] {
+    auto pieces = readFolder(g_music_dir, 1);
+    if (!g_full) {
+      for (auto& p : pieces) {  // 45 s from 20 s in, faded at both ends
+        const size_t from = std::min<size_t>(p.x.size(), 20 * 8000);
+        const size_t to = std::min<size_t>(p.x.size(), from + 45 * 8000);
+        p.x = std::vector<float>(p.x.begin() + from, p.x.begin() + to);
+        for (size_t i = 0; i < std::min<size_t>(80, p.x.size()); ++i) {
+          p.x[i] *= i / 80.0f, p.x[p.x.size() - 1 - i] *= i / 80.0f;
+        }
+      }
+    }
+    return pieces;
+  }();
+  return corpus;
+}
+
+bool haveCorpus() {
+  if (!speechCorpus().empty() && !musicCorpus().empty()) return true;
+  std::printf(
+      "  (recorded corpus missing: run scripts/bench-setup.sh, or give --speech and "
+      "--music)\n");
+  return false;
+}
+
+double seconds(const std::vector<Recording>& rs) {
+  double n = 0;
+  for (const auto& r : rs) n += r.x.size();
+  return n / 8000;
+}
+
+// The sounding part of a recording: 20 ms frames within 30 dB of its loudest.
+struct Sounding {
+  double rms = 0;
+  int64_t first = 0, last = 0;  // samples: first and last of those frames
+};
+
+Sounding sounding(const std::vector<float>& x) {
+  std::vector<double> frames;
+  for (size_t i = 0; i + 160 <= x.size(); i += 160) {
+    double e = 0;
+    for (size_t k = i; k < i + 160; ++k) e += double(x[k]) * x[k];
+    frames.push_back(e / 160);
+  }
+  Sounding s;
+  if (frames.empty()) return s;
+  const double loudest = *std::max_element(frames.begin(), frames.end());
+  double sum = 0;
+  int n = 0;
+  int64_t first = -1, last = -1;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    if (frames[f] <= loudest * 1e-3) continue;
+    sum += frames[f], ++n;
+    if (first < 0) first = static_cast<int64_t>(f);
+    last = static_cast<int64_t>(f);
+  }
+  s.rms = n ? std::sqrt(sum / n) : 0;
+  s.first = first * 160, s.last = last * 160 + 160;
+  return s;
+}
+
+// A recording scaled so that its sounding part is at `dbm0`.
+std::vector<float> atLevel(const Recording& r, double dbm0) {
+  const Sounding s = sounding(r.x);
+  std::vector<float> x = r.x;
+  const double k = s.rms > 0 ? synth::dbm0ToRms(dbm0) / s.rms : 0;
+  for (float& v : x) v = static_cast<float>(v * k);
+  return x;
+}
+
+struct LineCondition {
+  const char* name;
+  bool band;
+  sim::LineCodec codec;
+  double noise_dbm0;  // white noise added before the line; below -100: none
+};
+
+const LineCondition kLines[] = {
+    {"as recorded", false, sim::LineCodec::None, -200},
+    {"300-3400 Hz", true, sim::LineCodec::None, -200},
+    {"300-3400 Hz, A-law", true, sim::LineCodec::ALaw, -200},
+    {"300-3400 Hz, mu-law", true, sim::LineCodec::MuLaw, -200},
+    {"300-3400 Hz, GSM 06.10", true, sim::LineCodec::Gsm, -200},
+    {"300-3400 Hz, noise -45, A-law", true, sim::LineCodec::ALaw, -45},
+};
+
+std::vector<int16_t> onLine(Signal s, const LineCondition& c, uint32_t seed) {
+  if (c.noise_dbm0 > -100) s.addNoise(synth::Noise::White, c.noise_dbm0, seed);
+  if (c.band) s.bandLimit();
+  auto pcm = s.pcm();
+  (void)sim::applyCodec(pcm, c.codec);  // false: no GSM coder; the row then shows it
+  return pcm;
+}
+
+// Recordings back to back at `dbm0`, `gap_ms` apart; each one's start.
+Signal joined(const std::vector<Recording>& rs, double dbm0, double gap_ms,
+              std::vector<int64_t>* starts = nullptr) {
+  Signal s;
+  s.silence(gap_ms);
+  for (const auto& r : rs) {
+    if (starts) starts->push_back(s.size());
+    s.append(atLevel(r, dbm0)).silence(gap_ms);
+  }
+  return s;
+}
+
+// Which recording holds sample `at`.
+std::string whereIs(const std::vector<Recording>& rs, const std::vector<int64_t>& starts,
+                    int64_t at) {
+  const auto it = std::upper_bound(starts.begin(), starts.end(), at);
+  if (it == starts.begin()) return "(lead-in)";
+  const size_t i = static_cast<size_t>(it - starts.begin()) - 1;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " +%.2f s", (at - starts[i]) / 8000.0);
+  return rs[i].name + buf;
+}
+
+bool isDigit(char key) {
+  return std::strchr("0123456789*#", key) != nullptr;
+}
+
+void benchRecordedTalkOff() {
+  std::printf(
+      "\nTalk-off on recorded speech and music (false keys per hour; in brackets the "
+      "digits 0-9 * #):\n");
+  if (!haveCorpus()) return;
+  std::printf("  corpus: %zu prompts, %.1f min of speech; %zu pieces, %.1f min of music%s\n",
+              speechCorpus().size(), seconds(speechCorpus()) / 60, musicCorpus().size(),
+              seconds(musicCorpus()) / 60, g_full ? "" : " (a subset: --full for all)");
+  std::printf(
+      "  targets: ours no more than spandsp in every row once band-limited; no digit "
+      "anywhere\n");
+  int ours_total = 0, ours_digits = 0, theirs_total = 0;
+  uint32_t seed = 100;
+  for (const LineCondition& c : kLines) {
+    std::printf("  %-30s", c.name);
+    for (int music = 0; music < 2; ++music) {
+      for (double level : {-15.0, -5.0}) {
+        const auto& rs = music ? musicCorpus() : speechCorpus();
+        std::vector<int64_t> starts;
+        const Signal s = joined(rs, level, 100, &starts);
+        const auto pcm = onLine(s, c, seed++);
+        const auto ours = runOurs(pcm), theirs = runSpandsp(pcm);
+        const double hours = s.ms() / 3.6e6;
+        int digits = 0;
+        for (const auto& d : ours) {
+          digits += isDigit(d.key);
+          if (g_debug) {
+            std::printf(
+                "\n    ours %c at %s: twist %+.1f dB, purity %.2f, offsets %+.1f %+.1f Hz, "
+                "%d windows, onset %.1f dB",
+                d.key, whereIs(rs, starts, d.at).c_str(), d.stats.twist_db, d.stats.purity,
+                d.stats.low_offset_hz, d.stats.high_offset_hz, d.stats.hits, d.stats.onset_db);
+          }
+        }
+        if (g_debug) {
+          for (const auto& d : theirs) {
+            std::printf("\n    spandsp %c at %s", d.key, whereIs(rs, starts, d.at).c_str());
+          }
+        }
+        ours_total += static_cast<int>(ours.size()), ours_digits += digits;
+        theirs_total += static_cast<int>(theirs.size());
+        std::printf("  %s %3.0f: %4.1f [%d] vs %4.1f", music ? "music" : "speech", level,
+                    ours.size() / hours, digits, theirs.size() / hours);
+      }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("  all rows: ours %d false keys (%d digits), spandsp %d\n", ours_total, ours_digits,
+              theirs_total);
+}
+
+void benchRecordedTalkDown() {
+  std::printf(
+      "\nTalk-down on recorded speech: 50 ms keys at -10 dBm0 per tone (50 ms pauses) "
+      "over speech at -10 dBm0 (0 dB), through the line\n");
+  if (!haveCorpus()) return;
+  std::printf("  target: >= 66 %% and >= 1.2x spandsp in every row\n");
+  uint32_t seed = 200;
+  for (const LineCondition& c : kLines) {
+    const Corpus k = keysOver(joined(speechCorpus(), -10, 50));
+    const auto pcm = onLine(k.signal, c, seed++);
+    Pair p;
+    const auto ours = runOurs(pcm);
+    p.ours = score(k.keys, ours, k.signal.size());
+    p.theirs = score(k.keys, runSpandsp(pcm), k.signal.size());
+    char label[64];
+    std::snprintf(label, sizeof label, "%s", c.name);
+    printRow(label, p, "");
+    std::printf("  %-34s ratio to spandsp %.2f\n", "",
+                p.theirs.rate() > 0 ? p.ours.rate() / p.theirs.rate() : 0.0);
+    std::fflush(stdout);
+  }
+}
+
+bool voiceClass(const Event& e) {
+  return e.kind == Event::Burst && e.duration_ms >= 50 && e.duration_ms <= 899 &&
+         e.frequency >= 100 && e.frequency <= 2500;
+}
+bool ringClass(const Event& e) {
+  return e.kind == Event::Burst && e.frequency >= 400 && e.frequency <= 450 &&
+         e.duration_ms >= 900 && e.duration_ms <= 1100;
+}
+bool busyClass(const Event& e) {
+  return e.kind == Event::Burst && e.frequency >= 400 && e.frequency <= 450 &&
+         e.duration_ms >= 200 && e.duration_ms <= 299;
+}
+
+void benchRecordedBursts() {
+  std::printf(
+      "\nBursts of recorded utterances (prompts of 0.3 s or more at -15 dBm0, 1.5 s "
+      "apart, noise -60 dBm0):\n");
+  if (!haveCorpus()) return;
+  std::printf(
+      "  targets: every utterance a voice-class burst (50-899 ms, 100-2500 Hz) reported "
+      "within 900 ms of its start; no ring-class burst\n");
+  // Prompts that hold speech: 0.3 s or more within 30 dB of their loudest,
+  // which is -45 dBm0 or louder as recorded (not the prompts of silence).
+  std::vector<Recording> utterances;
+  for (const auto& r : speechCorpus()) {
+    const Sounding s = sounding(r.x);
+    if (s.last - s.first >= 2400 && synth::rmsToDbm0(s.rms) >= -45) utterances.push_back(r);
+  }
+  uint32_t seed = 300;
+  for (const LineCondition& c : kLines) {
+    std::vector<int64_t> starts;
+    Signal s = joined(utterances, -15, 1500, &starts);
+    s.addNoise(synth::Noise::White, -60, seed++);
+    const auto events = decode(onLine(s, c, seed++));
+    int voiced = 0, rings = 0, busies = 0, long_ones = 0, bursts = 0;
+    std::vector<double> delays;
+    for (size_t u = 0; u < utterances.size(); ++u) {
+      const Sounding snd = sounding(utterances[u].x);
+      const int64_t on = starts[u] + snd.first, off = starts[u] + snd.last;
+      bool found = false;
+      for (const auto& e : events) {
+        // Bursts that overlap the utterance (one may begin on a breath before it).
+        const int64_t stop = e.start + int64_t(e.duration_ms) * 8;
+        if (e.kind != Event::Burst || stop < on - 400 || e.start > off + 400) continue;
+        ++bursts;
+        rings += ringClass(e), busies += busyClass(e), long_ones += e.duration_ms >= 900;
+        if (g_debug && (ringClass(e) || e.duration_ms >= 900 || g_debug_all)) {
+          std::printf("    %s: %.0f Hz %d ms at +%.2f s\n", utterances[u].name.c_str(), e.frequency,
+                      e.duration_ms, (e.start - on) / 8000.0);
+        }
+        if (!found && voiceClass(e) && e.at <= on + 900 * 8) {
+          found = true;
+          delays.push_back((e.at - on) / 8.0);
+        }
+      }
+      voiced += found;
+      if (g_debug && !found) {
+        std::printf("    %s: no voice burst within 900 ms\n", utterances[u].name.c_str());
+      }
+    }
+    std::printf(
+        "  %-30s voice burst in time %4d/%-4zu (median %3.0f ms)  ring-class %d  "
+        "900 ms or more %d  busy-class %d  (%.1f bursts per utterance)\n",
+        c.name, voiced, utterances.size(), percentile(delays, 50), rings, long_ones, busies,
+        utterances.empty() ? 0.0 : double(bursts) / utterances.size());
+    std::fflush(stdout);
+  }
+}
+
+void benchRecordedMusic() {
+  std::printf(
+      "\nMusic on the line (each piece at -10 dBm0 after 3 s of noise at -60 dBm0, then "
+      "3 s of noise):\n");
+  if (!haveCorpus()) return;
+  std::printf(
+      "  targets: no run of four busy-class bursts; no silence while the sound is 20 dB "
+      "over the noise (20 ms windows); the silence after the music reported within 30 "
+      "ms of the least silence\n");
+  uint32_t seed = 400;
+  for (const LineCondition& c : kLines) {
+    int bursts = 0, busies = 0, rings = 0, runs4 = 0, longest = 0;
+    double silent_loud_ms = 0, silent_ms = 0, music_ms = 0;
+    std::vector<double> start_errors, start_delays;
+    for (const auto& piece : musicCorpus()) {
+      Signal s;
+      s.silence(3000);
+      const int64_t from = s.size();
+      s.append(atLevel(piece, -10));
+      const int64_t to = s.size();
+      s.silence(3000);
+      s.addNoise(synth::Noise::White, -60, seed++);
+      // The noise alone through the same line: its level is the floor.
+      Signal quiet;
+      quiet.silence(3000).addNoise(synth::Noise::White, -60, seed);
+      const auto noise_pcm = onLine(quiet, c, seed++);
+      double noise_power = 0;
+      for (int16_t v : noise_pcm) noise_power += double(v) * v / noise_pcm.size();
+      const auto pcm = onLine(s, c, seed++);
+      const auto events = decode(pcm);
+      music_ms += (to - from) / 8.0;
+      int run = 0;
+      int64_t silence_from = -1;
+      bool after_reported = false;
+      for (const auto& e : events) {
+        if (e.kind == Event::Burst && e.start >= from - 400 && e.start < to) {
+          ++bursts;
+          rings += ringClass(e);
+          if (busyClass(e)) {
+            ++busies;
+            if (++run == 4) ++runs4;
+            longest = std::max(longest, run);
+          } else {
+            run = 0;
+          }
+        }
+        if (e.kind == Event::SilenceStart) {
+          silence_from = e.start;
+          if (e.start >= to - 800 && !after_reported) {
+            after_reported = true;
+            start_errors.push_back((e.start - to) / 8.0);
+            start_delays.push_back((e.at - to) / 8.0 - 400);
+          }
+        }
+        if ((e.kind == Event::SilenceEnd || &e == &events.back()) && silence_from >= 0) {
+          const int64_t end = e.kind == Event::SilenceEnd ? e.start : int64_t(pcm.size());
+          double loud_here = 0;
+          for (int64_t w = std::max(silence_from, from); w + 160 <= std::min(end, to); w += 160) {
+            double p = 0;
+            for (int64_t k = w; k < w + 160; ++k) p += double(pcm[k]) * pcm[k] / 160;
+            silent_ms += 20;
+            loud_here += p > 100 * noise_power ? 20 : 0;
+          }
+          silent_loud_ms += loud_here;
+          if (g_debug && loud_here > 0) {
+            std::printf(
+                "    %s: silence from %.2f s to %.2f s, %.0f ms of it 20 dB over the noise\n",
+                piece.name.c_str(), (silence_from - from) / 8000.0, (end - from) / 8000.0,
+                loud_here);
+          }
+          silence_from = -1;
+        }
+      }
+      if (g_debug) {
+        std::printf("    %s: busy-class longest run %d\n", piece.name.c_str(), longest);
+      }
+    }
+    std::printf(
+        "  %-30s bursts %4d busy-class %3d runs of 4+ %d (longest %d) ring-class %d   "
+        "silence %5.1f s of %5.1f s, %5.1f s of it 20 dB over the noise   silence "
+        "after: %zu/%zu, start error max %.1f ms, late by max %.1f ms\n",
+        c.name, bursts, busies, runs4, longest, rings, silent_ms / 1000, music_ms / 1000,
+        silent_loud_ms / 1000, start_errors.size(), musicCorpus().size(), maxAbs(start_errors),
+        percentile(start_delays, 100));
+    std::fflush(stdout);
+  }
 }
 
 // --- throughput --------------------------------------------------------------
@@ -824,11 +1231,19 @@ int main(int argc, char** argv) {
   QTextStream out(stdout), err(stderr);
   doruzudo::CommandLine line(
       QStringLiteral("bench-tones"),
-      QStringLiteral("Usage: bench-tones [--quick] [--only SECTION] [--debug]\n"
-                     "--quick: fewer repetitions; SECTION: snr, durations, dropouts, offsets,\n"
-                     "twist, latency, cadences, frequency, background, silence, talkoff,\n"
-                     "talkdown, speech, throughput, profile; --debug: every miss and false key\n"));
+      QStringLiteral(
+          "Usage: bench-tones [--quick] [--full] [--only SECTION] [--debug] [--speech DIR]\n"
+          "                   [--music DIR]\n"
+          "--quick: fewer repetitions; --full: the whole recorded corpus (default: a\n"
+          "quarter of the prompts, 45 s of each piece); SECTION: snr, durations,\n"
+          "dropouts, offsets, twist, latency, cadences, frequency, background, silence,\n"
+          "talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic, throughput,\n"
+          "profile; --debug: every miss and false key; --speech, --music: folders of\n"
+          "8000 Hz WAV recordings (default: the corpus of scripts/bench-setup.sh)\n"));
   line.addFlag(QStringLiteral("quick"));
+  line.addFlag(QStringLiteral("full"));
+  line.addValue(QStringLiteral("speech"));
+  line.addValue(QStringLiteral("music"));
   line.addFlag(QStringLiteral("debug"));
   line.addValue(QStringLiteral("only"));
   if (const auto rc = line.parse(args, out, err)) return *rc;
@@ -837,6 +1252,9 @@ int main(int argc, char** argv) {
   }
   if (line.isSet(QStringLiteral("quick"))) g_reps = 1;
   g_debug = line.isSet(QStringLiteral("debug"));
+  g_full = line.isSet(QStringLiteral("full"));
+  if (line.isSet(QStringLiteral("speech"))) g_speech_dir = line.value(QStringLiteral("speech"));
+  if (line.isSet(QStringLiteral("music"))) g_music_dir = line.value(QStringLiteral("music"));
   const std::string onlyText = line.value(QStringLiteral("only")).toStdString();
   const char* only = line.isSet(QStringLiteral("only")) ? onlyText.c_str() : nullptr;
   std::printf("bench-tones: our tone decoder against spandsp %s dtmf_rx, same signals and frames\n",
@@ -854,6 +1272,10 @@ int main(int argc, char** argv) {
                                                          {"talkoff", benchTalkOff},
                                                          {"talkdown", benchTalkDown},
                                                          {"speech", benchSpeechBursts},
+                                                         {"rtalkoff", benchRecordedTalkOff},
+                                                         {"rtalkdown", benchRecordedTalkDown},
+                                                         {"rbursts", benchRecordedBursts},
+                                                         {"rmusic", benchRecordedMusic},
                                                          {"throughput", benchThroughput},
                                                          {"profile", benchProfile}};
   for (const auto& [name, run] : sections) {

@@ -21,6 +21,10 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
+# Packages some other step asks for on top (scripts/bench-setup.sh: the benchmarks' corpus).
+read -r -a extra <<< "${DORUZUDO_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

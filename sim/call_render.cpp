@@ -10,8 +10,7 @@ namespace doruzudo::sim {
 std::vector<int16_t> renderNumber(const Scenario& scenario, const QString& number, double seconds,
                                   const RenderOptions& options) {
   auto shared = std::make_shared<const Scenario>(scenario);
-  auto voice =
-      std::make_shared<PartyVoice>(PartyVoice::Options{scenario.levelDbm0, options.espeak});
+  auto voice = std::make_shared<PartyVoice>(PartyVoice::forScenario(scenario, options.espeak));
   FarEndOptions o;
   o.channel = options.channel;
   o.seed = lineSeed(scenario.seed, options.channel);

@@ -1,11 +1,14 @@
 #include "sim/party_voice.h"
 
+#include <QDirIterator>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
+#include "dialer/line/audio/audio_file.h"
 #include "dialer/line/speech/speech_synth.h"
 #include "dialer/line/tones/signal_synth.h"
+#include "sim/scenario.h"
 
 namespace doruzudo::sim {
 namespace {
@@ -54,9 +57,50 @@ void scaleToLevel(std::vector<int16_t>& samples, double dbm0) {
   }
 }
 
+PartyVoice::Options PartyVoice::forScenario(const Scenario& scenario, bool espeak) {
+  Options o;
+  o.dbm0 = scenario.levelDbm0;
+  o.espeak = espeak;
+  o.folder = scenario.voiceFolder;
+  o.line = scenario.line;
+  return o;
+}
+
+void PartyVoice::throughLine(std::vector<int16_t>& samples) const {
+  if (options_.line) (void)sim::throughLine(samples, *options_.line);  // false: no GSM coder, as is
+}
+
+void PartyVoice::readPhrases() {
+  // Every WAV file under the folder, in the order of their paths; each
+  // trimmed to its sounding part (from 20 ms before its first loud sample).
+  QStringList paths;
+  QDirIterator it(options_.folder, {QStringLiteral("*.wav"), QStringLiteral("*.WAV")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) paths << it.next();
+  paths.sort();
+  for (const QString& path : paths) {
+    Result<MonoAudio> audio = readMonoAudio(path, kRate);
+    if (!audio || audio->samples.empty()) continue;
+    std::vector<int16_t>& x = audio->samples;
+    scaleToLevel(x, options_.dbm0);
+    const int threshold = static_cast<int>(synth::dbm0ToRms(options_.dbm0 - 25));
+    const auto loud = [threshold](int16_t v) { return std::abs(v) >= threshold; };
+    const auto first = std::find_if(x.begin(), x.end(), loud);
+    if (first == x.end()) continue;
+    const auto last = std::find_if(x.rbegin(), x.rend(), loud).base();
+    const auto from = first - std::min<int64_t>(first - x.begin(), kRate / 50);
+    const auto to = last + std::min<int64_t>(x.end() - last, kRate / 50);
+    std::vector<int16_t> phrase(from, to);
+    throughLine(phrase);
+    phrases_.push_back(std::move(phrase));
+  }
+  recorded_ = !phrases_.empty();
+}
+
 void PartyVoice::renderPhrases() {
   tried_ = true;
-  if (!options_.espeak) return;
+  if (!options_.folder.isEmpty()) readPhrases();
+  if (recorded_ || !options_.espeak) return;
   for (const QString& text : phraseTexts()) {
     Result<std::vector<int16_t>> pcm = renderSpeech(text, SpeechOptions());
     if (!pcm || pcm->empty()) {
@@ -64,6 +108,7 @@ void PartyVoice::renderPhrases() {
       return;
     }
     scaleToLevel(*pcm, options_.dbm0);
+    throughLine(*pcm);
     phrases_.push_back(std::move(*pcm));
   }
 }
@@ -76,6 +121,7 @@ std::vector<int16_t> PartyVoice::babble(int64_t samples, uint32_t variant) {
     s.babble(static_cast<double>(samples) * 1000.0 / kRate + 1, options_.dbm0, key.second + 1);
     std::vector<int16_t> pcm = s.pcm();
     pcm.resize(static_cast<size_t>(samples), 0);
+    throughLine(pcm);
     fadeOut(pcm);
     it = babbleCache_.emplace(key, std::move(pcm)).first;
   }

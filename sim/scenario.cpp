@@ -1,6 +1,8 @@
 #include "sim/scenario.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -166,6 +168,17 @@ Result<Scenario> parseScenario(const QString& text, const QString& fileName) {
         s.noiseDbm0 = *v;
       else
         s.levelDbm0 = *v;
+    } else if (head == QLatin1String("voice")) {
+      if (words.size() != 2) return error(QStringLiteral("voice takes a folder of WAV files"));
+      const QString folder = QDir(QFileInfo(fileName).absolutePath()).absoluteFilePath(words[1]);
+      if (!QFileInfo(folder).isDir()) {
+        return error(QStringLiteral("voice: '%1' is not a folder").arg(words[1]));
+      }
+      s.voiceFolder = QDir::cleanPath(folder);
+    } else if (head == QLatin1String("line")) {
+      const auto codec = words.size() == 2 ? codecFromName(words[1]) : std::nullopt;
+      if (!codec) return error(QStringLiteral("line takes one of %1").arg(codecNames().join(", ")));
+      s.line = *codec;
     } else if (head == QLatin1String("seed")) {
       bool ok = false;
       const qulonglong seed = words.size() == 2 ? words[1].toULongLong(&ok) : 0;

@@ -6,6 +6,11 @@
 //   noise -55       # line noise in dBm0; omitted: none
 //   level -15       # tone and speech level in dBm0 (default -15)
 //   seed 7          # for the random choices (default 1)
+//   voice DIR       # the parties speak the WAV files of DIR (and its folders),
+//                   # relative to the scenario's folder; omitted: espeak-ng
+//   line alaw       # the party's voice goes through a line: band-limited to
+//                   # 300-3400 Hz and through a codec: alaw, ulaw, gsm or none
+//                   # (the band limit alone); omitted: straight
 //   <pattern> <behaviour> [key=value ...]
 //
 // A pattern is a whole number, a prefix ending in "*", or "*" alone; the
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "sim/line_codec.h"
 
 namespace doruzudo::sim {
 
@@ -60,6 +66,8 @@ struct Scenario {
   std::optional<double> noiseDbm0;
   double levelDbm0 = -15;
   uint64_t seed = 1;
+  QString voiceFolder;            // absolute; empty: espeak-ng
+  std::optional<LineCodec> line;  // none: no band limit, no codec
   std::vector<ScenarioLine> lines;
 
   // The first line matching `number`, or null.

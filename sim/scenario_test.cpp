@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "sim/scenario.h"
 #include "sim/tone_plan.h"
 #include "tests/testing.h"
@@ -79,12 +82,28 @@ TEST(Scenario, BadLinesAreNamed) {
       {"123 answer rings=1e10\n", "s.txt:1: rings needs a whole number"},
       {"* mix busy=inf ring=1\n", "s.txt:1: 'busy' needs a number"},
       {"* mix busy=nan ring=1\n", "s.txt:1: 'busy' needs a number"},
+      {"line amr\n", "s.txt:1: line takes one of none, alaw, ulaw, gsm"},
+      {"voice /nonexistent/folder\n", "s.txt:1: voice: '/nonexistent/folder' is not a folder"},
   };
   for (const auto& c : cases) {
     auto s = parseScenario(c.text, "s.txt");
     ASSERT_FALSE(s.ok()) << c.text;
     EXPECT_TRUE(s.message().startsWith(c.error)) << s.message().toStdString();
   }
+}
+
+TEST(Scenario, RecordedVoicesThroughALine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("voices"));
+  const QString file = dir.filePath("s.txt");
+  auto s = parseScenario("voice voices\nline gsm\n* answer\n", file);
+  ASSERT_TRUE(s.ok()) << s.message().toStdString();
+  EXPECT_EQ(s->voiceFolder, QDir::cleanPath(dir.filePath("voices"))) << "beside the scenario";
+  EXPECT_EQ(s->line, LineCodec::Gsm);
+  auto plain = parseScenario("* answer\n", file);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_TRUE(plain->voiceFolder.isEmpty());
+  EXPECT_FALSE(plain->line.has_value()) << "no line: the voice as spoken";
 }
 
 TEST(Scenario, AMixResolvesByItsWeights) {

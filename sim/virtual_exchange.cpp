@@ -8,8 +8,7 @@ namespace doruzudo::sim {
 VirtualExchange::VirtualExchange(Scheduler& scheduler, Scenario scenario, ExchangeOptions options)
     : scheduler_(scheduler),
       scenario_(std::make_shared<const Scenario>(std::move(scenario))),
-      voice_(
-          std::make_shared<PartyVoice>(PartyVoice::Options{scenario_->levelDbm0, options.espeak})),
+      voice_(std::make_shared<PartyVoice>(PartyVoice::forScenario(*scenario_, options.espeak))),
       frame_(FarEnd::kFrame) {
   for (int channel = 1; channel <= kChannelCount; ++channel) {
     FarEndOptions o;

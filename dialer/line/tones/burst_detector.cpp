@@ -122,33 +122,86 @@ std::span<const int16_t> BurstDetector::sampleSpan(int64_t from, int64_t to) con
   return std::span<const int16_t>(samples_).subspan(from, to - from);
 }
 
-double BurstDetector::swingDb(int64_t first, int64_t end) const {
-  std::vector<double> levels;
-  for (int64_t b = first; b + 4 <= end; ++b) {
-    levels.push_back(blockPower(b) + blockPower(b + 1) + blockPower(b + 2) + blockPower(b + 3));
+double BurstDetector::swingDb(int64_t first, int64_t end, int window_blocks) const {
+  // The 90th over the 10th percentile of the power of windows of
+  // `window_blocks` blocks, one window starting at each block.
+  std::vector<double>& levels = swing_levels_;
+  levels.clear();
+  double p = 0;
+  for (int64_t b = first; b < end; ++b) {
+    p += blockPower(b);
+    if (b - first >= window_blocks) p -= blockPower(b - window_blocks);
+    if (b - first + 1 >= window_blocks) levels.push_back(p);
   }
   if (levels.size() < 2) return 0;
-  std::sort(levels.begin(), levels.end());
-  const double lo = levels[levels.size() / 10], hi = levels[levels.size() * 9 / 10];
-  return 10 * std::log10((hi + 1e-3) / (lo + 1e-3));
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 10, levels.end());
+  const double lo = levels[levels.size() / 10];
+  std::nth_element(levels.begin(), levels.begin() + levels.size() * 9 / 10, levels.end());
+  const double hi = levels[levels.size() * 9 / 10];
+  return 10 * std::log10((std::max(hi, 0.0) + 1e-3) / (std::max(lo, 0.0) + 1e-3));
+}
+
+SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
+  // Most bursts on a voice line are speech or music: a glance (one frame from
+  // the middle) tells them from a tone, or one more frame from the start
+  // shows their pitch moving. Only a steady tone gets the whole analysis.
+  const auto samples = sampleSpan(from, to);
+  const double lo = options_.min_frequency_hz, hi = options_.max_frequency_hz;
+  const int64_t first = from / kBlock, end = to / kBlock;
+  if (end - first >= 16 && swingDb(first + 2, end - 2, 8) > options_.max_tone_swing_db) {
+    // Its level moves as no tone's does: 32 ms from the middle tell the rest.
+    const size_t mid = samples.size() / 2;
+    return analyseSpectrum(samples.subspan(mid - 128, 256), kRate, lo, hi, 100, 2500, 0);
+  }
+  SpectrumPeaks glance = analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 0);
+  // (A dual tone's two peaks may merge in one frame, at the wrong moment of
+  // their beat: a fairly tonal glance gets the whole analysis too.)
+  if (glance.tonality < options_.glance_tonality) return glance;
+  if (isTone(glance) && samples.size() >= 1280) {  // two places at least 100 ms apart
+    const SpectrumPeaks start = analyseSpectrum(samples.first(512), kRate, lo, hi, 100, 2500, 0);
+    const double tolerance = std::max(options_.max_tone_drift * glance.frequency, 2.0);
+    const auto near = [tolerance](double f, const SpectrumPeaks& p) {
+      return std::abs(f - p.frequency) <= tolerance ||
+             (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
+    };
+    if (!near(start.frequency, glance) && !near(glance.frequency, start)) {
+      glance.first_frequency = start.frequency, glance.last_frequency = glance.frequency;
+      return glance;
+    }
+  }
+  // Maybe a steady tone: its frequencies measured to a fraction of a hertz.
+  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2);
+}
+
+bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
+  if (!isTone(peaks) || peaks.harmonic) return false;
+  // The level of the inner part (the edges are partial blocks).
+  if (end - first >= 16 && swingDb(first + 2, end - 2, 8) > options_.max_tone_swing_db) {
+    return false;
+  }
+  // The peak at the burst's first and last places (bursts of 100 ms and more).
+  if (peaks.first_frequency <= 0) return true;
+  return std::abs(peaks.first_frequency - peaks.last_frequency) <=
+         std::max(options_.max_tone_drift * peaks.frequency, 2.0);
+}
+
+bool BurstDetector::isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
+  return isTone(peaks) || peaks.flatness < options_.noise_flatness ||
+         swingDb(first, end) >= options_.speech_swing_db;
 }
 
 void BurstDetector::checkLongBurst() {
   const int64_t length = block_ - first_block_ + 1;
   if (!steady_ && length >= cap_blocks_) {
-    const auto samples = sampleSpan(first_block_ * kBlock, (block_ + 1) * kBlock);
+    // A level that moves as no tone's or noise's does needs no spectrum to be cut.
+    const bool moves = swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db;
     const auto peaks =
-        analyseSpectrum(samples, kRate, options_.min_frequency_hz, options_.max_frequency_hz);
-    if (isTone(peaks) || swingDb(first_block_, block_ + 1) < options_.speech_swing_db) {
+        moves ? SpectrumPeaks() : analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
+    if (!moves && (isSteadyTone(first_block_, block_ + 1, peaks) ||
+                   !isSound(first_block_, block_ + 1, peaks))) {
       steady_ = true;  // a tone, or noise: not split
     } else {
-      // Speech: split at the quietest 15 ms of the burst's last three quarters.
-      int64_t split = block_ - 10;
-      double quietest = -1;
-      for (int64_t b = first_block_ + length / 4; b + 1 <= block_ - 10; ++b) {
-        const double p = blockPower(b - 1) + blockPower(b) + blockPower(b + 1);
-        if (quietest < 0 || p < quietest) quietest = p, split = b;
-      }
+      const int64_t split = splitPoint(first_block_, block_ + 1);
       report(first_block_, split, false);
       first_block_ = split + 1;
       trimHistory(split);
@@ -159,6 +212,17 @@ void BurstDetector::checkLongBurst() {
     floor_.jumpTo(smooth_[0] + smooth_[1] + smooth_[2] + smooth_[3]);
     in_burst_ = false;
   }
+}
+
+int64_t BurstDetector::splitPoint(int64_t first, int64_t end) const {
+  // The quietest 15 ms of the burst's last three quarters, 50 ms before its end at least.
+  int64_t split = end - 11;
+  double quietest = -1;
+  for (int64_t b = first + (end - first) / 4; b + 1 <= end - 11; ++b) {
+    const double p = blockPower(b - 1) + blockPower(b) + blockPower(b + 1);
+    if (quietest < 0 || p < quietest) quietest = p, split = b;
+  }
+  return split;
 }
 
 bool BurstDetector::isTone(const SpectrumPeaks& peaks) const {
@@ -189,14 +253,21 @@ void BurstDetector::report(int64_t first, int64_t end, bool refine_end) {
 
   const int64_t from = std::llround(start), to = std::llround(stop);
   const int64_t trim = to - from >= 4 * kBlock ? kBlock : 0;
-  const auto samples = sampleSpan(from + trim, to - trim);
-  const auto peaks =
-      analyseSpectrum(samples, kRate, options_.min_frequency_hz, options_.max_frequency_hz);
+  const auto peaks = analyse(from + trim, to - trim);
+  const bool tone = isSteadyTone(first, end, peaks);
+  if (!tone && end - first > cap_blocks_) {
+    // Sound that seemed steady when it was as long as a voice may be, and
+    // went on: a voice or music after all, cut as one.
+    const int64_t split = splitPoint(first, end);
+    report(first, split, false);
+    report(split + 1, end, refine_end);
+    return;
+  }
   double frequency = 0, second = 0;
-  if (isTone(peaks)) {
+  if (tone) {
     frequency = peaks.frequency, second = peaks.second_frequency;
-  } else if (swingDb(first, end) >= options_.speech_swing_db) {
-    frequency = peaks.band_frequency;
+  } else if (isSound(first, end, peaks)) {
+    frequency = peaks.centroid;
   }
   if (frequency < options_.min_frequency_hz || !callback_) return;
   callback_(frequency, second, duration_ms, from);

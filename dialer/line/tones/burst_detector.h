@@ -9,10 +9,14 @@
 //     +-3 ms (mean bias -0.4 ms; target +-10 ms, bias +-3 ms), reported 30 ms
 //     after the burst's end (target 50 ms), frequency within 0.2 % from 100 ms
 //     (target 2 %); no report from the noise between the bursts;
-//   speech: reported as bursts of 50 to 899 ms with a frequency between 100 and
-//     2500 Hz (the strongest part of its spectrum), never longer: a burst that
-//     reaches `speech_cap_ms` without being a tone is split at its deepest dip;
-//     every utterance start gives a burst;
+//   speech and music: reported as bursts of 50 to 899 ms with a frequency
+//     between 100 and 2500 Hz (the centre of its spectrum), never longer: a
+//     burst that reaches `speech_cap_ms` without being a steady tone is split
+//     at its deepest dip, however tonal (a held vowel whose strongest harmonic
+//     sits at 400-450 Hz on a band-limited line is a voice, not a ring); every
+//     utterance start gives a burst (recorded speech through the 300-3400 Hz
+//     band, A-law, mu-law and GSM 06.10: within 900 ms, bench-tones rbursts);
+//     notes of music are not taken for busy tone (rmusic);
 //   continuous noise (white, pink), hum and silence: no reports (the level floor
 //     learns them; a burst longer than `max_burst_ms` is taken as a new
 //     background and dropped; a steady burst that is not tonal, a noise burst,
@@ -26,11 +30,16 @@
 // background floor (tone_level.h) and above `min_level_dbm0`, and ends after
 // `hangover_ms` without such a block. Its edges are measured to the sample
 // from the edge blocks' share of the burst's steady power. At the end its
-// samples are analysed (tone_peaks.h): a tone (most of the power in one or
-// two spectral peaks) is reported with its measured frequencies; otherwise a
-// burst whose level moves (speech: 90th over 10th percentile of its 20 ms
-// power above `speech_swing_db`) is reported with the strongest frequency in
-// 100-2500 Hz; a steady non-tonal burst (noise) is not reported.
+// samples are analysed (tone_peaks.h): a steady tone (most of the power in
+// one or two narrow spectral peaks that are not partials of one sound, a
+// level within `max_tone_swing_db` and a frequency within `max_tone_drift`
+// from start to middle) is reported with its measured frequencies; otherwise
+// sound (a level that moves: 90th over 10th percentile of its 20 ms power
+// above `speech_swing_db`, or an uneven spectrum: flatness under
+// `noise_flatness`) is reported with the centre of its spectrum in 100-2500
+// Hz; a steady burst with a flat spectrum (noise) is not reported. Most
+// bursts need a single frame of spectrum (a glance); only those that may be
+// tones get the whole analysis.
 // Thread-safety: a plain object used from one thread; callbacks run inside process().
 #pragma once
 
@@ -52,10 +61,14 @@ class BurstDetector {
     double hangover_ms = 30;           // a gap this long ends a burst
     double min_burst_ms = 50;          // shorter bursts are not reported
     double max_burst_ms = 5000;        // longer ones are background
-    double speech_cap_ms = 800;        // a non-tonal burst is split before this
+    double speech_cap_ms = 800;        // sound that is no steady tone is split here
     double speech_swing_db = 6;        // level swing that marks speech
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
+    double max_tone_swing_db = 4;      // and how steady its level (40 ms windows)
+    double max_tone_drift = 0.005;     // and its frequency, start to middle
+    double noise_flatness = 0.4;       // a flatter spectrum (300-3400 Hz) is noise
+    double glance_tonality = 0.5;      // a glance (one frame) under this is no tone
     double min_frequency_hz = 90;      // below: hum, not reported
     double max_frequency_hz = 3400;
   };
@@ -90,8 +103,15 @@ class BurstDetector {
   void report(int64_t first_block, int64_t end_block, bool refine_end);
   double blockPower(int64_t block) const;
   std::span<const int16_t> sampleSpan(int64_t from, int64_t to) const;  // absolute positions
-  double swingDb(int64_t first, int64_t end) const;
+  double swingDb(int64_t first, int64_t end, int window_blocks = 4) const;
+  int64_t splitPoint(int64_t first, int64_t end) const;   // where to cut a long voice burst
+  SpectrumPeaks analyse(int64_t from, int64_t to) const;  // samples, absolute
   bool isTone(const SpectrumPeaks& peaks) const;
+  // A tone that holds its level and frequency: call progress, not a voice
+  // or a note of music.
+  bool isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const;
+  // Sound with the level swing or the uneven spectrum of speech or music.
+  bool isSound(int64_t first, int64_t end, const SpectrumPeaks& peaks) const;
 
   Options options_;
   Callback callback_;
@@ -118,6 +138,7 @@ class BurstDetector {
   // settled) and how many blocks have been well under it.
   double opening_power_ = 0;
   int opening_quiet_ = 0;
+  mutable std::vector<double> swing_levels_;  // swingDb()'s scratch
 };
 
 }  // namespace doruzudo

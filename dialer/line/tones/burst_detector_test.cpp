@@ -138,6 +138,60 @@ TEST(BurstDetector, LongSpeechWithoutPausesIsSplit) {
   for (const auto& b : got) EXPECT_LE(b.duration_ms, 899);
 }
 
+// A voiced phrase on a band-limited line is a held vowel whose strongest
+// harmonic may sit at 400-450 Hz: it is no tone (its pitch moves), so it is
+// cut into voice bursts, the first within 900 ms, and never a ring.
+TEST(BurstDetector, AHeldVowelGivesVoiceBurstsNeverARing) {
+  struct Case {
+    const char* name;
+    double f0_from, f0_to;
+    std::vector<double> formants;
+  } cases[] = {
+      {"second harmonic at 440 Hz", 222, 212, {440, 1900}},
+      {"fundamental at 300 Hz", 300, 290, {300, 2400}},
+      {"low voice", 120, 112, {430, 1200, 2500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Signal s;
+    s.silence(500);
+    const int64_t start = s.size();
+    s.vowel(1600, c.f0_from, c.f0_to, -15, c.formants).silence(500);
+    s.addNoise(synth::Noise::White, -60, 4).bandLimit();
+    const auto got = bursts(s);
+    ASSERT_FALSE(got.empty());
+    const auto voice = [](const Burst& b) {
+      return b.duration_ms >= 50 && b.duration_ms <= 899 && b.frequency >= 100 &&
+             b.frequency <= 2500;
+    };
+    EXPECT_TRUE(voice(got[0])) << got[0].frequency << " Hz " << got[0].duration_ms << " ms";
+    EXPECT_LE(got[0].at - start, 900 * 8) << "the first burst ends in time";
+    for (const auto& b : got) {
+      EXPECT_LE(b.duration_ms, 899);
+      EXPECT_FALSE(b.frequency >= 400 && b.frequency <= 450 && b.duration_ms >= 900);
+    }
+  }
+}
+
+// Music on hold: struck notes at 417 Hz for 205 ms, like a busy tone's bursts,
+// but with harmonics and a decay that no busy tone has: never reported as
+// 400-450 Hz bursts of 200-280 ms.
+TEST(BurstDetector, NotesOfMusicAreNotBusyTones) {
+  for (double decay : {6.0, 12.0}) {
+    Signal s;
+    s.silence(400);
+    for (int i = 0; i < 8; ++i) s.note(417, 205, -15, decay).silence(45);
+    s.silence(400).addNoise(synth::Noise::White, -60, 5).bandLimit();
+    const auto got = bursts(s);
+    EXPECT_GE(got.size(), 4u) << decay;
+    for (const auto& b : got) {
+      const bool busy =
+          b.frequency >= 400 && b.frequency <= 450 && b.duration_ms >= 200 && b.duration_ms <= 280;
+      EXPECT_FALSE(busy) << decay << ": " << b.frequency << " Hz " << b.duration_ms << " ms";
+    }
+  }
+}
+
 TEST(BurstDetector, BackgroundGivesNoBursts) {
   struct Case {
     const char* name;

@@ -77,7 +77,7 @@ void DtmfDetector::reset() {
   blocks_ = 0;
   last_x_ = {}, last_y_ = {};
   last_block_energy_ = 0;
-  last_tone_energy_ = {};
+  tone_history_ = {};
   run_ = Run();
   switch_low_ = switch_high_ = -1;
 }
@@ -135,6 +135,7 @@ void DtmfDetector::analyseWindow(const GoertzelBank::Values& y, float window_ene
   }
   if (run_.active && hit && !other) {
     run_.max_energy = std::max(run_.max_energy, tl + th);
+    run_.max_low = std::max(run_.max_low, tl), run_.max_high = std::max(run_.max_high, th);
     run_.phase_low += advance_[low];
     run_.phase_high += advance_[high];
     if (run_.hits > 0) {  // the first hit's advance is from the window before the tone
@@ -147,7 +148,8 @@ void DtmfDetector::analyseWindow(const GoertzelBank::Values& y, float window_ene
     run_.purities.push_back((tl + th) / window_energy);
     if (!run_.reported) tryReport();
   }
-  last_tone_energy_ = tone;
+  std::rotate(tone_history_.rbegin(), tone_history_.rbegin() + 1, tone_history_.rend());
+  tone_history_[0] = tone;
 }
 
 void DtmfDetector::startRun(int low, int high) {
@@ -155,7 +157,14 @@ void DtmfDetector::startRun(int low, int high) {
   run_.active = true;
   run_.low = low, run_.high = high;
   // The window before the first hit may hold the tone's first samples.
-  run_.energies.push_back(last_tone_energy_[low] + last_tone_energy_[high]);
+  run_.energies.push_back(tone_history_[0][low] + tone_history_[0][high]);
+  // The quietest of the windows 5 to 20 ms before it: before the tone began,
+  // even when its first windows did not pass.
+  run_.before_low = tone_history_[1][low], run_.before_high = tone_history_[1][high];
+  for (size_t w = 2; w < tone_history_.size(); ++w) {
+    run_.before_low = std::min(run_.before_low, tone_history_[w][low]);
+    run_.before_high = std::min(run_.before_high, tone_history_[w][high]);
+  }
 }
 
 void DtmfDetector::finishRun() {
@@ -163,9 +172,31 @@ void DtmfDetector::finishRun() {
 }
 
 bool DtmfDetector::clean() const {
+  return meanPurity() >= options_.clean_purity;
+}
+
+double DtmfDetector::meanPurity() const {
   double purity = 0;
   for (float p : run_.purities) purity += p / run_.purities.size();
-  return purity >= options_.clean_purity;
+  return purity;
+}
+
+bool DtmfDetector::sure() const {
+  return meanPurity() >= options_.sure_purity;
+}
+
+double DtmfDetector::onsetDb() const {
+  return 10 * std::log10(std::max((run_.before_low + 1e-3) / run_.max_low,
+                                  (run_.before_high + 1e-3) / run_.max_high));
+}
+
+bool DtmfDetector::likeAKey(double fl, double fh) const {
+  const double twist = 10 * std::log10(run_.sum_high / run_.sum_low);
+  const double error = options_.unsure_max_frequency_error;
+  return onsetDb() <= options_.unsure_max_onset_db &&
+         std::abs(twist) <= options_.unsure_max_twist_db &&
+         std::abs(offsetHz(run_.phase_low)) <= error * fl &&
+         std::abs(offsetHz(run_.phase_high)) <= error * fh;
 }
 
 bool DtmfDetector::steady() const {
@@ -194,11 +225,18 @@ void DtmfDetector::tryReport() {
     return;
   }
   if (!clean_key && !steady()) return;
+  if (!sure() && !likeAKey(fl, fh)) return;
   if (run_.sum_high > run_.sum_low * normal_twist_ ||
       run_.sum_low > run_.sum_high * reverse_twist_) {
     return;
   }
   run_.reported = true;
+  last_key_ = {10 * std::log10(run_.sum_high / run_.sum_low),
+               meanPurity(),
+               offsetHz(run_.phase_low),
+               offsetHz(run_.phase_high),
+               run_.hits,
+               onsetDb()};
   if (callback_) {
     const int64_t start = position_ - static_cast<int64_t>(std::lround(length + kBlock / 2.0));
     callback_(dtmf::kKeys[run_.low][run_.high - 4], std::max<int64_t>(start, 0));

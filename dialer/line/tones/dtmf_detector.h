@@ -13,8 +13,10 @@
 //     coherent amplitudes); a pause of 30 ms separates two presses of the same
 //     key; an interruption up to 20 ms within a tone does not split it;
 //   noise: every key at 6 dB signal-to-noise ratio (white noise over the band);
-//   talk-off: no key from 9 minutes of espeak-ng speech (pt-br, en-us); about
-//     one key per 30 s from the harsher synthetic babble of signal_synth.h.
+//   talk-off: no key from 9 minutes of espeak-ng speech (pt-br, en-us), nor
+//     from recorded speech and music on a line (band-limited to 300-3400 Hz,
+//     through A-law, mu-law, GSM 06.10; bench-tones rtalkoff), where two
+//     harmonics can hold most of a window's energy;
 //     A window counts only when at least half of its energy is in the two
 //     tones; a key needs 4 windows that pass on their own and tones that do not
 //     glide (2.5 Hz per 5 ms, 3.1 Hz for a key alone on the line); a key whose
@@ -61,6 +63,17 @@ class DtmfDetector {
     double clean_purity = 0.7;
     double max_jitter_hz = 5;
     double max_twist_swing_db = 5;
+    // A key whose tones hold less than sure_purity of the energy must look
+    // like a key pressed over other sound: a modest twist and frequency
+    // error, and tones that begin at once (each tone's energy 10 to 25 ms
+    // before the first window that passes at least unsure_max_onset_db under
+    // its strongest in the key). Speech and music on a band-limited line can hold two
+    // harmonics near a key's tones for 20-35 ms, but these glide in, and are
+    // mostly off in level or pitch.
+    double sure_purity = 0.8;
+    double unsure_max_twist_db = 4;
+    double unsure_max_frequency_error = 0.015;
+    double unsure_max_onset_db = -6;
   };
   // key: '0'-'9', '*', '#', 'A'-'D'; start: the tone's first sample.
   using Callback = std::function<void(char key, int64_t start)>;
@@ -71,12 +84,24 @@ class DtmfDetector {
   DtmfDetector() : DtmfDetector(Options()) {}
   explicit DtmfDetector(Options options);
 
+  // What the last reported key measured (for diagnostics): the run's mean
+  // twist (high over low, dB), mean share of the windows' energy in the two
+  // tones, tone frequency offsets (Hz) and windows.
+  struct KeyStats {
+    double twist_db = 0, purity = 0, low_offset_hz = 0, high_offset_hz = 0;
+    int hits = 0;
+    double onset_db = 0;  // a tone's energy before the run to its strongest (the higher)
+  };
+
   void setCallback(Callback callback) { callback_ = std::move(callback); }
+  const KeyStats& lastKey() const { return last_key_; }
   // Any number of samples; keys are reported at the end of the block that
   // recognises them.
   void process(std::span<const int16_t> samples);
   void reset();
   int64_t position() const { return position_; }  // samples processed so far
+  // The sum of squares of the last whole block (kBlock samples) processed.
+  float lastBlockEnergy() const { return last_block_energy_; }
 
  private:
   struct Run {
@@ -89,6 +114,8 @@ class DtmfDetector {
     std::complex<float> phase_low, phase_high;     // accumulated phase advance
     std::vector<float> offsets_low, offsets_high;  // per hit window, Hz
     std::vector<float> twists, purities;
+    float before_low = 0, before_high = 0;  // each tone's least energy 10 to 25 ms before
+    float max_low = 0, max_high = 0;        // and its most in the run's windows
     double sum_low = 0, sum_high = 0;
     int hits = 0;
   };
@@ -98,8 +125,12 @@ class DtmfDetector {
   void startRun(int low, int high);
   void finishRun();
   void tryReport();
+  double meanPurity() const;
   bool clean() const;
   bool steady() const;
+  bool sure() const;
+  double onsetDb() const;
+  bool likeAKey(double fl, double fh) const;
 
   Options options_;
   Callback callback_;
@@ -114,9 +145,11 @@ class DtmfDetector {
   int64_t blocks_ = 0;
   GoertzelBank::Values last_x_{}, last_y_{};
   float last_block_energy_ = 0;
-  std::array<float, 8> last_tone_energy_{};
+  // The tones' energies of the last windows, the latest first.
+  std::array<std::array<float, 8>, 4> tone_history_{};
   std::array<std::complex<float>, 8> advance_{};
   Run run_;
+  KeyStats last_key_;
   int switch_low_ = -1, switch_high_ = -1;  // another key's first hit
 };
 

@@ -18,9 +18,10 @@ struct Key {
   int64_t start;
 };
 
-std::vector<Key> detect(const Signal& signal, size_t frame = 160) {
+std::vector<Key> detect(const Signal& signal, size_t frame = 160,
+                        DtmfDetector::Options options = {}) {
   std::vector<Key> keys;
-  DtmfDetector d;
+  DtmfDetector d(options);
   d.setCallback([&](char key, int64_t start) { keys.push_back({key, start}); });
   const auto pcm = signal.pcm();
   for (size_t i = 0; i < pcm.size(); i += frame) {
@@ -166,6 +167,49 @@ TEST(DtmfDetector, ResetForgetsAKeyInProgress) {
   rest.dtmf({'7', -10, -10, 0, 0}, 20).silence(50);
   d.process(rest.pcm());
   EXPECT_EQ(got, "");
+}
+
+// On a band-limited line a voice can hold two harmonics near a key's tones
+// for 20-35 ms. Such a pair holds little of the energy, and it is off in
+// level or pitch, or one harmonic was there before the other: a key pressed
+// over the same voice is neither. Each case is shown to pass the checks that
+// come before (a key with sure_purity 0).
+TEST(DtmfDetector, HarmonicsOfAVoiceAreNoKeyButAKeyOverItIs) {
+  struct Case {
+    const char* name;
+    double low_hz, high_hz;  // of key 5 (770, 1336 Hz)
+    double twist_db;         // high tone over low
+    double low_lead_ms;      // the low tone alone before the pair
+    double background_db;    // the voice under the pair (none below -100)
+    bool key;
+  } cases[] = {
+      {"a key over a voice", 770, 1336, 0, 0, -3, true},
+      {"a key with twist, alone", 770, 1336, -7, 0, -200, true},
+      {"harmonics 6 dB apart", 770, 1336, -6, 0, -3, false},
+      {"harmonics 1.8 % off", 770 * 1.018, 1336 * 0.982, 0, 0, -3, false},
+      {"one harmonic there before", 770, 1336, 0, 25, -3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Signal pair;
+    pair.silence(200);
+    if (c.low_lead_ms > 0) pair.tone(c.low_hz, -13, c.low_lead_ms);
+    const synth::Tone tones[2] = {{c.low_hz, -13, 0}, {c.high_hz, -13 + c.twist_db, 0}};
+    pair.tones(tones, 40).silence(200);
+    Signal s = pair;
+    if (c.background_db > -100) {
+      // A voice at the pair's level plus background_db, all along.
+      Signal voice;
+      const double formants[] = {500, 1100, 2300};
+      voice.vowel(pair.ms(), 140, 143, -10 + c.background_db, formants).bandLimit();
+      s.mix(voice.data(), 0);
+    }
+    s.addNoise(synth::Noise::White, -55, 3);
+    DtmfDetector::Options unchecked;
+    unchecked.sure_purity = 0;
+    EXPECT_EQ(keysOf(detect(s, 160, unchecked)), "5") << "the case passes the other checks";
+    EXPECT_EQ(keysOf(detect(s)), c.key ? "5" : "");
+  }
 }
 
 }  // namespace

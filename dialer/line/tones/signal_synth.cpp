@@ -1,6 +1,7 @@
 #include "dialer/line/tones/signal_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -57,6 +58,36 @@ void appendSyllable(std::vector<float>& out, int rate, std::mt19937& rng) {
       env = std::min(env, 0.5 - 0.5 * std::cos(std::numbers::pi * (n - i) / decay));
     out.push_back(static_cast<float>(v * env));
   }
+}
+
+// A second-order section (direct form II transposed).
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double z1 = 0, z2 = 0;
+  double step(double x) {
+    const double y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+// Low- or high-pass section at `hz` with quality `q` (bilinear transform).
+Biquad section(bool high, double hz, double q, int rate) {
+  const double w = kTwoPi * hz / rate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
+  const double a0 = 1 + alpha;
+  Biquad f;
+  const double k = high ? (1 + c) / 2 : (1 - c) / 2;
+  f.b0 = k / a0, f.b1 = (high ? -2 * k : 2 * k) / a0, f.b2 = k / a0;
+  f.a1 = -2 * c / a0, f.a2 = (1 - alpha) / a0;
+  return f;
+}
+
+// The two 4th-order Butterworth filters of the band limit, as four sections.
+std::array<Biquad, 4> bandSections(int rate, double low_hz, double high_hz) {
+  constexpr double q1 = 0.54119610, q2 = 1.30656296;
+  return {section(true, low_hz, q1, rate), section(true, low_hz, q2, rate),
+          section(false, high_hz, q1, rate), section(false, high_hz, q2, rate)};
 }
 
 }  // namespace
@@ -188,6 +219,48 @@ Signal& Signal::babble(double ms, double dbm0, uint32_t seed) {
   return append(out);
 }
 
+Signal& Signal::vowel(double ms, double f0_from, double f0_to, double dbm0,
+                      std::span<const double> formants_hz) {
+  const auto n = samplesFor(ms);
+  const int edge = rate_ / 50;
+  std::vector<float> out(static_cast<size_t>(n));
+  std::vector<double> phase(64, 0.0);
+  for (int64_t i = 0; i < n; ++i) {
+    const double t = double(i) / std::max<int64_t>(n, 1);
+    const double f0 =
+        (f0_from + (f0_to - f0_from) * t) * (1 + 0.01 * std::sin(kTwoPi * 5 * double(i) / rate_));
+    double v = 0;
+    for (int k = 1; k < 64 && k * f0 < 0.45 * rate_; ++k) {
+      double a = 0.03;
+      for (double f : formants_hz) a += 1 / (1 + std::pow((k * f0 - f) / 40, 2));
+      phase[k] += kTwoPi * k * f0 / rate_;
+      v += a * std::sin(phase[k]);
+    }
+    const double env = std::min({1.0, double(i) / edge, double(n - i) / edge});
+    out[static_cast<size_t>(i)] = static_cast<float>(v * env);
+  }
+  scaleTo(out, dbm0ToRms(dbm0));
+  return append(out);
+}
+
+Signal& Signal::note(double hz, double ms, double dbm0, double decay_db) {
+  const auto n = samplesFor(ms);
+  const int attack = rate_ / 200;
+  std::vector<float> out(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate_;
+    double v = 0;
+    const double gains_db[4] = {0, -6, -10, -14};
+    for (int k = 1; k <= 4; ++k) {
+      v += std::pow(10.0, gains_db[k - 1] / 20) * std::sin(kTwoPi * k * hz * t);
+    }
+    const double decay = std::pow(10.0, -decay_db * double(i) / std::max<int64_t>(n, 1) / 20);
+    out[static_cast<size_t>(i)] = static_cast<float>(v * decay * std::min(1.0, double(i) / attack));
+  }
+  scaleTo(out, dbm0ToRms(dbm0));
+  return append(out);
+}
+
 Signal& Signal::append(std::span<const float> samples) {
   data_.insert(data_.end(), samples.begin(), samples.end());
   return *this;
@@ -232,6 +305,25 @@ Signal& Signal::gain(double db) {
   const double k = std::pow(10.0, db / 20);
   for (float& v : data_) v = static_cast<float>(v * k);
   return *this;
+}
+
+Signal& Signal::bandLimit(double low_hz, double high_hz) {
+  auto f = bandSections(rate_, low_hz, high_hz);
+  for (float& v : data_) {
+    double x = v;
+    for (Biquad& b : f) x = b.step(x);
+    v = static_cast<float>(x);
+  }
+  return *this;
+}
+
+void bandLimit(std::span<int16_t> samples, int rate, double low_hz, double high_hz) {
+  auto f = bandSections(rate, low_hz, high_hz);
+  for (int16_t& v : samples) {
+    double x = v;
+    for (Biquad& b : f) x = b.step(x);
+    v = static_cast<int16_t>(std::clamp(std::lround(x), -32768L, 32767L));
+  }
 }
 
 std::vector<int16_t> Signal::pcm() const {

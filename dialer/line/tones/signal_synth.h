@@ -1,6 +1,7 @@
 // Signal synthesis for the tone decoder's tests, its benchmark and the virtual
 // exchange: tones at dBm0 levels, DTMF keys with frequency offsets and twist,
-// cadences, white and pink noise, speech-like babble, dropouts.
+// cadences, white and pink noise, speech-like babble, dropouts, the band limit
+// of a telephone line.
 //
 // Levels: 0 dBm0 is the digital milliwatt of 16-bit telephony, a sine 3.14 dB
 // below a full-scale sine: peak 22826, RMS 16141. A tone "at -10 dBm0" is a sine
@@ -72,6 +73,14 @@ class Signal {
   // pauses, with occasional unvoiced fricatives; the RMS over the voiced parts
   // is `dbm0`.
   Signal& babble(double ms, double dbm0, uint32_t seed);
+  // A held vowel: the harmonics of a pitch gliding from `f0_from` to `f0_to`
+  // Hz (with a 5 Hz vibrato of 1 %) under formant peaks (80 Hz wide) at
+  // `formants_hz`, with a 20 ms attack and decay; RMS `dbm0`.
+  Signal& vowel(double ms, double f0_from, double f0_to, double dbm0,
+                std::span<const double> formants_hz);
+  // A struck note: a fundamental with its 2nd to 4th harmonics 6, 10 and 14 dB
+  // under it, decaying by `decay_db` over the note; RMS `dbm0`.
+  Signal& note(double hz, double ms, double dbm0, double decay_db);
   Signal& append(std::span<const float> samples);
   Signal& append(const Signal& other) { return append(other.data()); }
 
@@ -83,6 +92,9 @@ class Signal {
   // Zeroes `samples` samples from `at` (a dropout of the line).
   Signal& dropout(int64_t at, int64_t samples);
   Signal& gain(double db);
+  // What a telephone line passes: 4th-order Butterworth high-pass at `low_hz`
+  // and low-pass at `high_hz` (the 300-3400 Hz band of every real line).
+  Signal& bandLimit(double low_hz = 300, double high_hz = 3400);
 
   std::vector<int16_t> pcm() const;
 
@@ -90,6 +102,10 @@ class Signal {
   int rate_;
   std::vector<float> data_;
 };
+
+// The same band limit over 16-bit samples in place (rounded, clipped).
+void bandLimit(std::span<int16_t> samples, int rate = 8000, double low_hz = 300,
+               double high_hz = 3400);
 
 // White or pink noise of `count` samples at exactly `dbm0` RMS.
 std::vector<float> noise(Noise kind, double dbm0, int64_t count, uint32_t seed);

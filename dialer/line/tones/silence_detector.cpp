@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "dialer/line/tones/tone_peaks.h"
 
 namespace doruzudo {
 
@@ -9,6 +14,8 @@ SilenceDetector::SilenceDetector(Options options) : options_(options) {
   sound_ratio_ = std::pow(10.0, options_.sound_db / 10);
   min_power_ = dbm0ToPower(options_.min_level_dbm0);
   min_silence_ = std::llround(options_.min_silence_ms * kRate / 1000);
+  over_noise_ratio_ = std::pow(10.0, options_.max_over_noise_db / 10);
+  max_noise_swing_ = std::pow(10.0, options_.max_noise_swing_db / 10);
   confirm_blocks_ =
       std::max(1, static_cast<int>(std::lround(options_.confirm_ms * kRate / 1000 / kBlock)));
 }
@@ -23,13 +30,69 @@ void SilenceDetector::reset() {
 void SilenceDetector::process(std::span<const int16_t> samples) {
   blockPower_.feed(
       samples,
-      [this](std::span<const int16_t> piece) { position_ += static_cast<int64_t>(piece.size()); },
+      [this](std::span<const int16_t> piece) {
+        position_ += static_cast<int64_t>(piece.size());
+        keep(piece);
+      },
       [this](double power) { endOfBlock(power); });
 }
 
-void SilenceDetector::processBlock(double power) {
+void SilenceDetector::processBlock(std::span<const int16_t> block, double power) {
   position_ += kBlock;
+  keep(block);
   endOfBlock(power);
+}
+
+void SilenceDetector::keep(std::span<const int16_t> samples) {
+  while (!samples.empty()) {
+    const size_t n = std::min(samples.size(), recent_.size() - recent_at_);
+    std::copy_n(samples.begin(), n, recent_.begin() + recent_at_);
+    recent_at_ = (recent_at_ + n) % recent_.size();
+    samples = samples.subspan(n);
+  }
+}
+
+void SilenceDetector::checkNoise(double smooth) {
+  // Each second the line stays over its noise floor, eight spectra spread
+  // over that second and the swing of its level tell whether it carried
+  // noise, which the noise floor may then rise to (its quietest moment in
+  // that second).
+  if (smooth < 2 * noise_.power()) {  // at the noise floor: nothing to learn
+    loud_stretch_ = 0;
+    return;
+  }
+  stretch_quietest_ = loud_stretch_ == 0 ? smooth : std::min(stretch_quietest_, smooth);
+  stretch_loudest_ = loud_stretch_ == 0 ? smooth : std::max(stretch_loudest_, smooth);
+  if (++loud_stretch_ * kBlock < static_cast<int64_t>(recent_.size())) return;
+  loud_stretch_ = 0;
+  static const std::array<float, 128> window = [] {
+    std::array<float, 128> w{};
+    for (size_t i = 0; i < w.size(); ++i) {
+      w[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / w.size()));
+    }
+    return w;
+  }();
+  std::array<double, 65> spectrum{};
+  frame_.resize(window.size());
+  const size_t n = recent_.size(), step = n / 8;
+  for (size_t at = 0; at + window.size() <= n; at += step) {
+    for (size_t i = 0; i < window.size(); ++i) {
+      frame_[i] = window[i] * float(recent_[(recent_at_ + at + i) % n]);
+    }
+    fft(frame_);
+    for (size_t b = 0; b < spectrum.size(); ++b) spectrum[b] += std::norm(frame_[b]);
+  }
+  // Bins 5 to 54: 312 to 3375 Hz.
+  double log_sum = 0, sum = 0;
+  for (size_t b = 5; b <= 54; ++b) {
+    log_sum += std::log(spectrum[b] + 1e-3);
+    sum += spectrum[b];
+  }
+  const double flatness = sum > 0 ? std::exp(log_sum / 50) / (sum / 50) : 1;
+  const bool steady = stretch_loudest_ <= stretch_quietest_ * max_noise_swing_;
+  if (flatness >= options_.min_noise_flatness && steady && stretch_quietest_ > noise_.power()) {
+    noise_.jumpTo(stretch_quietest_);
+  }
 }
 
 bool SilenceDetector::openingGoesOn(double power, bool loud) {
@@ -53,7 +116,10 @@ void SilenceDetector::endOfBlock(double power) {
   double smooth = 0;
   for (int k = 4 - have; k < 4; ++k) smooth += smooth_[k] / have;
   floor_.update(smooth);
-  const bool loud = power > std::max(floor_.power() * sound_ratio_, min_power_);
+  noise_.update(smooth);
+  checkNoise(smooth);
+  const bool loud = power > std::max(floor_.power() * sound_ratio_, min_power_) ||
+                    (power > min_power_ && power > noise_.power() * over_noise_ratio_);
   const int64_t block_start = position_ - kBlock;
 
   if (blocks_ == 1 && power >= min_power_) opening_power_ = power;

@@ -7,18 +7,26 @@
 // block does not end a silence; the start is reported once the line has been
 // silent for `min_silence_ms`, with the position where the silence began.
 // Silence is any block whose power is under `sound_db` above the background
-// floor (tone_level.h) or under `min_level_dbm0`: line noise and hum are
-// silence, and so, after some seconds, is a continuous tone (the floor learns
-// it; sound without a break for `max_steady_sound_ms` is taken as the new
-// background at once). The line counts as silent from the first sample, unless
-// it opens on a sound that soon falls well quieter: then the silence starts
-// there.
+// floor (tone_level.h) or under `min_level_dbm0`, unless it is more than
+// `max_over_noise_db` above the line's noise floor: line noise and hum are
+// silence; a steady sound (music, a held tone) that the background floor
+// learns after some seconds stays sound while it is that far above the noise
+// floor. The noise floor follows the quietest level at once and rises only to
+// a sound found to be noise: a second whose averaged spectrum over 300-3400 Hz
+// is flat (`min_noise_flatness`, the geometric over the arithmetic mean of the
+// bins' power) and whose level holds (`max_noise_swing_db`), as hiss does and
+// music, speech and tones do not. The line
+// counts as silent from the first sample, unless it opens on a sound that soon
+// falls well quieter: then the silence starts there.
 // Thread-safety: a plain object used from one thread; callbacks run inside process().
 #pragma once
 
+#include <array>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "dialer/line/tones/tone_level.h"
 
@@ -27,10 +35,13 @@ namespace doruzudo {
 class SilenceDetector {
  public:
   struct Options {
-    double sound_db = 9;          // above the floor is sound
-    double min_level_dbm0 = -50;  // quieter is always silence
-    double min_silence_ms = 400;  // the least silence reported
-    double confirm_ms = 10;       // sound this long ends a silence
+    double sound_db = 9;              // above the floor is sound
+    double min_level_dbm0 = -50;      // quieter is always silence
+    double min_silence_ms = 400;      // the least silence reported
+    double confirm_ms = 10;           // sound this long ends a silence
+    double max_over_noise_db = 20;    // louder over the noise floor is always sound
+    double min_noise_flatness = 0.4;  // a flatter spectrum is noise
+    double max_noise_swing_db = 8;    // and a level that holds within this (20 ms)
   };
   using StartCallback = std::function<void(int64_t start)>;
   using EndCallback = std::function<void(int64_t end, int duration_ms)>;
@@ -47,7 +58,7 @@ class SilenceDetector {
   void process(std::span<const int16_t> samples);
   // One whole 5 ms block of the given power (mean square), when no partial
   // block is pending (for a caller that measured it already).
-  void processBlock(double power);
+  void processBlock(std::span<const int16_t> block, double power);
   void reset();
   int64_t position() const { return position_; }
   bool silent() const { return silent_; }
@@ -55,6 +66,8 @@ class SilenceDetector {
  private:
   void endOfBlock(double power);
   bool openingGoesOn(double power, bool loud);
+  void keep(std::span<const int16_t> samples);
+  void checkNoise(double smooth);
 
   Options options_;
   StartCallback on_start_;
@@ -77,6 +90,17 @@ class SilenceDetector {
   double quietest_ = 0;   // its quietest smoothed power
   int max_sound_blocks_ = 1000;
   double opening_power_ = 0;  // a sound the stream opened on, until it is settled
+
+  // The noise floor, and the last second of samples that may raise it.
+  LevelFloor noise_{0.0};
+  double over_noise_ratio_ = 100;
+  std::vector<int16_t> recent_ = std::vector<int16_t>(8000);  // circular
+  size_t recent_at_ = 0;
+  int64_t loud_stretch_ = 0;     // blocks over the noise floor in a row
+  double stretch_quietest_ = 0;  // their quietest and loudest smoothed power
+  double stretch_loudest_ = 0;
+  double max_noise_swing_ = 4;
+  std::vector<std::complex<float>> frame_;
 };
 
 }  // namespace doruzudo

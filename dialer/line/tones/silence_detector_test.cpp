@@ -81,6 +81,69 @@ TEST(SilenceDetector, ShortPausesAndClicksAreNotSilences) {
   EXPECT_TRUE(got[0].start);
 }
 
+// Music on hold or a held tone far above the line's noise is sound however
+// long it lasts; once it stops, the silence is reported from where it stopped.
+TEST(SilenceDetector, HeldSoundOverTheNoiseIsNeverSilence) {
+  struct Case {
+    const char* name;
+    double db_over_noise;
+    bool chord;
+  } cases[] = {
+      {"a held tone 40 dB over the noise", 40, false},
+      {"a held chord 45 dB over the noise", 45, true},
+      {"a held chord 25 dB over the noise", 25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Signal s;
+    s.silence(1000);
+    const int64_t on = s.size();
+    Signal held;
+    if (c.chord) {
+      const double chord[][3] = {{262, 330, 392}, {220, 277, 330}};
+      for (int bar = 0; bar < 6; ++bar) {  // 5 s a chord, each note with harmonics
+        Signal bar_sound;
+        bar_sound.silence(5000);
+        for (double hz : chord[bar % 2]) {
+          for (int k = 1; k <= 3; ++k)
+            bar_sound.addTone({k * hz, -60 + c.db_over_noise - 6.0 * k, 0});
+        }
+        held.append(bar_sound);
+      }
+    } else {
+      held.tone(425, -60 + c.db_over_noise, 30000);
+    }
+    s.append(held);
+    const int64_t off = s.size();
+    s.silence(1000).addNoise(synth::Noise::White, -60, 6);
+    const auto got = events(s);
+    ASSERT_EQ(got.size(), 3u) << "silent at the start, sound, then silent again";
+    EXPECT_FALSE(got[1].start);
+    EXPECT_NEAR(got[1].position, on, 40);
+    EXPECT_TRUE(got[2].start);
+    EXPECT_NEAR(got[2].position, off, 30 * 8) << "the silence starts where the sound stopped";
+    EXPECT_LE(got[2].at - off, (400 + 30) * 8) << "and is reported in time";
+  }
+}
+
+// Line noise that grows is learnt as the new background: the line falls
+// silent again within seconds.
+TEST(SilenceDetector, LouderLineNoiseBecomesTheBackground) {
+  for (auto kind : {synth::Noise::White, synth::Noise::Pink}) {
+    Signal s;
+    s.silence(2000).addNoise(synth::Noise::White, -60, 7);
+    const int64_t louder = s.size();
+    Signal noise;
+    noise.silence(15000).addNoise(kind, -30, 8);
+    s.append(noise);
+    const auto got = events(s);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_FALSE(got[1].start) << "the louder noise is sound at first";
+    EXPECT_TRUE(got[2].start);
+    EXPECT_LE(got[2].at - louder, 8 * 8000) << "and background within seconds";
+  }
+}
+
 TEST(SilenceDetector, SameEventsWhateverTheFrameSize) {
   Signal s;
   s.silence(900).tone(425, -20, 1000).silence(4000).babble(1000, -25, 2).silence(700);

@@ -51,11 +51,18 @@ void ToneDecoder::process(std::span<const int16_t> samples) {
 void ToneDecoder::runBlock(std::span<const int16_t> block) {
   if (options_.monitor_dtmf) dtmf_.process(block);
   if (!options_.monitor_custom_tone && !options_.monitor_silence) return;
-  int64_t sum = 0;
-  for (int16_t v : block) sum += int32_t(v) * v;
-  const double power = double(sum) / kBlock;
+  // The key detector measured the block's energy already (its blocks are
+  // these blocks).
+  double power = 0;
+  if (options_.monitor_dtmf) {
+    power = dtmf_.lastBlockEnergy() / kBlock;
+  } else {
+    int64_t sum = 0;
+    for (int16_t v : block) sum += int32_t(v) * v;
+    power = double(sum) / kBlock;
+  }
   if (options_.monitor_custom_tone) burst_.processBlock(block, power);
-  if (options_.monitor_silence) silence_.processBlock(power);
+  if (options_.monitor_silence) silence_.processBlock(block, power);
 }
 
 void ToneDecoder::reset() {

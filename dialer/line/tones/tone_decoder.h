@@ -17,8 +17,8 @@
 // states the limits it meets. They run in step on 5 ms blocks; within one block
 // keys come first, then bursts, then silence.
 //
-// Cost (bench-tones, frames of 160): the key detector alone runs about twice as
-// fast as spandsp's dtmf_rx; the whole decoder at about 0.7 of dtmf_rx.
+// Cost (bench-tones, frames of 160): the key detector alone runs about 1.4
+// times as fast as spandsp's dtmf_rx; the whole decoder at about 0.6 of it.
 // Thread-safety: a plain object used from one thread (the channel's audio tick).
 #pragma once
 

@@ -42,24 +42,30 @@ void realFft(const std::vector<float>& x, std::vector<std::complex<float>>& half
              std::vector<std::complex<float>>& out) {
   const size_t n = x.size(), m = n / 2;
   half.resize(m);
-  for (size_t i = 0; i < m; ++i) half[i] = {x[2 * i], x[2 * i + 1]};
+  std::copy(x.begin(), x.begin() + 2 * m, reinterpret_cast<float*>(half.data()));
   fft(half);
   const Tables& t = tablesFor(static_cast<int>(n));
   out.resize(m + 1);
+  // On plain floats (std::complex<float> is an array of two): building
+  // complex values element by element goes through memory here.
+  const float* h = reinterpret_cast<const float*>(half.data());
+  const float* tw = reinterpret_cast<const float*>(t.twiddle.data());
+  float* o = reinterpret_cast<float*>(out.data());
   for (size_t k = 0; k <= m; ++k) {
-    const std::complex<float> a = half[k < m ? k : 0], b = std::conj(half[k > 0 ? m - k : 0]);
-    const std::complex<float> even = 0.5f * (a + b);
-    const std::complex<float> d = 0.5f * (a - b);
-    const std::complex<float> odd = {d.imag(), -d.real()};  // d / j
-    const std::complex<float> w = k < m ? t.twiddle[k] : std::complex<float>(-1, 0);
-    out[k] = {even.real() + w.real() * odd.real() - w.imag() * odd.imag(),
-              even.imag() + w.real() * odd.imag() + w.imag() * odd.real()};
+    const size_t ka = k < m ? k : 0, kb = k > 0 ? m - k : 0;
+    const float ar = h[2 * ka], ai = h[2 * ka + 1], br = h[2 * kb], bi = -h[2 * kb + 1];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+    const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);  // (a - b) / 2j
+    const float wr = k < m ? tw[2 * k] : -1.0f, wi = k < m ? tw[2 * k + 1] : 0.0f;
+    o[2 * k] = er + wr * orr - wi * oi;
+    o[2 * k + 1] = ei + wr * oi + wi * orr;
   }
 }
 
-constexpr size_t kMaxPairs = 3;  // longer bursts are sampled at evenly spread places
-
-Frames transform(std::span<const int16_t> x) {
+// Up to `max_pairs` frame pairs spread over x; none: one frame from the
+// middle (a glance: no phase refinement).
+Frames transform(std::span<const int16_t> x, int max_pairs) {
+  const bool glance = max_pairs <= 0;
   Frames f;
   f.size = x.size() >= 768 ? 512 : 256;
   const int n = f.size, hop = n / 2;
@@ -67,17 +73,20 @@ Frames transform(std::span<const int16_t> x) {
   f.power.assign(n / 2 + 1, 0.0);
   // Frame pairs (at, at + hop) with at + hop + n <= size; one frame if too short.
   std::vector<size_t> starts;
-  if (x.size() < static_cast<size_t>(n + hop)) {
+  if (glance) {
+    starts.push_back(x.size() > static_cast<size_t>(n) ? (x.size() - n) / 2 : 0);
+  } else if (x.size() < static_cast<size_t>(n + hop)) {
     starts.push_back(0);
   } else {
     const size_t last = x.size() - n - hop;
-    const size_t pairs = std::min(kMaxPairs, last / n + 1);
+    const size_t pairs = std::min<size_t>(max_pairs, last / n + 1);
     for (size_t p = 0; p < pairs; ++p) {
       const size_t at = pairs > 1 ? last * p / (pairs - 1) : 0;
       starts.push_back(at), starts.push_back(at + hop);
     }
   }
   std::vector<float> frame(n);
+  f.spectra.reserve(starts.size());
   std::vector<std::complex<float>> half, spectrum;
   for (size_t at : starts) {
     for (int i = 0; i < n; ++i) {
@@ -118,6 +127,35 @@ double refine(const Frames& f, int b, int rate) {
   return (b + offset) * rate / f.size;
 }
 
+// Frequency at bin b in the frame pair starting at spectra[pair], from that
+// pair's phase advance alone (within a bin of b).
+double refinePair(const Frames& f, size_t pair, int b, int rate) {
+  const auto& a = f.spectra[pair];
+  const auto& z = f.spectra[pair + 1];
+  const std::complex<double> turn =
+      std::complex<double>(z[b]) * std::conj(std::complex<double>(a[b]));
+  double fine = std::arg(turn) / std::numbers::pi - b;
+  fine -= 2 * std::round(fine / 2);
+  return (b + fine) * rate / f.size;
+}
+
+// Geometric over arithmetic mean of p[from..to]: one logarithm per eight bins.
+double flatnessOf(const std::vector<double>& p, int from, int to) {
+  const int n = to - from + 1;
+  if (n <= 0) return 0;
+  double sum = 0;
+  for (int b = from; b <= to; ++b) sum += p[b];
+  if (sum <= 0) return 0;
+  const double mean = sum / n;
+  double log_sum = 0, product = 1;
+  for (int b = from; b <= to; ++b) {
+    product *= p[b] / mean + 1e-12;
+    if ((b - from) % 8 == 7) log_sum += std::log(product), product = 1;
+  }
+  log_sum += std::log(product);
+  return std::exp(log_sum / n);
+}
+
 }  // namespace
 
 void fft(std::vector<std::complex<float>>& x) {
@@ -128,8 +166,9 @@ void fft(std::vector<std::complex<float>>& x) {
   if (n > 512) big_re.resize(n), big_im.resize(n);
   float* re = n > 512 ? big_re.data() : small_re;
   float* im = n > 512 ? big_im.data() : small_im;
+  float* xf = reinterpret_cast<float*>(x.data());  // std::complex<float> is float[2]
   for (size_t i = 0, j = 0; i < n; ++i) {
-    re[j] = x[i].real(), im[j] = x[i].imag();
+    re[j] = xf[2 * i], im[j] = xf[2 * i + 1];
     size_t bit = n >> 1;  // j = bit-reversed i + 1 for the next round
     for (; j & bit; bit >>= 1) j ^= bit;
     j ^= bit;
@@ -151,24 +190,30 @@ void fft(std::vector<std::complex<float>>& x) {
       }
     }
   }
-  for (size_t i = 0; i < n; ++i) x[i] = {re[i], im[i]};
+  for (size_t i = 0; i < n; ++i) xf[2 * i] = re[i], xf[2 * i + 1] = im[i];
 }
 
 SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double min_hz,
-                              double max_hz, double band_min_hz, double band_max_hz) {
+                              double max_hz, double band_min_hz, double band_max_hz,
+                              int max_pairs) {
   SpectrumPeaks out;
   if (samples.empty()) return out;
-  const Frames f = transform(samples);
+  const Frames f = transform(samples, max_pairs);
   const int bins = static_cast<int>(f.power.size());
   auto binOf = [&](double hz) { return static_cast<int>(std::lround(hz * f.size / rate)); };
   const int blo = std::max(1, binOf(band_min_hz)), bhi = std::min(bins - 2, binOf(band_max_hz));
   if (blo <= bhi) {
+    double sum = 0, moment = 0;
+    for (int b = blo; b <= bhi; ++b) sum += f.power[b], moment += f.power[b] * b;
+    if (sum > 0) out.centroid = std::clamp(moment / sum * rate / f.size, band_min_hz, band_max_hz);
     const auto top = std::max_element(f.power.begin() + blo, f.power.begin() + bhi + 1);
     if (*top > 0) {
       out.band_frequency = std::clamp(refine(f, static_cast<int>(top - f.power.begin()), rate),
                                       band_min_hz, band_max_hz);
     }
   }
+  // Flatness over the telephone band, 300 to 3400 Hz (what every line passes).
+  out.flatness = flatnessOf(f.power, std::max(1, binOf(300)), std::min(bins - 1, binOf(3400)));
   const int lo = std::max(1, static_cast<int>(std::ceil(min_hz * f.size / rate)));
   const int hi = std::min(bins - 2, static_cast<int>(std::floor(max_hz * f.size / rate)));
   if (lo > hi) return out;
@@ -178,16 +223,23 @@ SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double
   for (int b = 1; b < bins; ++b) total += f.power[b];
   if (total <= 0 || f.power[b1] <= 0) return out;
   out.frequency = refine(f, b1, rate);
+  if (f.spectra.size() >= 4) {  // two pairs or more: the first and the last
+    out.first_frequency = refinePair(f, 0, b1, rate);
+    out.last_frequency = refinePair(f, f.spectra.size() - 2, b1, rate);
+  }
 
-  // The strongest other local maximum, with a dip of 3 dB between the two.
+  // The strongest other local maximum, with a dip of 3 dB between the two
+  // (the dip kept while walking away from the first peak on either side).
   int b2 = -1;
-  for (int b = lo; b <= hi; ++b) {
-    if (std::abs(b - b1) < 2 || f.power[b] < f.power[b - 1] || f.power[b] < f.power[b + 1])
-      continue;
-    if (b2 >= 0 && f.power[b] <= f.power[b2]) continue;
-    const auto [a, z] = std::minmax(b, b1);
-    const double dip = *std::min_element(f.power.begin() + a, f.power.begin() + z + 1);
-    if (dip <= 0.5 * f.power[b]) b2 = b;
+  for (int dir : {-1, 1}) {
+    double dip = f.power[b1];
+    for (int b = b1 + dir; b >= lo && b <= hi; b += dir) {
+      dip = std::min(dip, f.power[b]);
+      if (std::abs(b - b1) < 2 || f.power[b] < f.power[b - 1] || f.power[b] < f.power[b + 1])
+        continue;
+      if (b2 >= 0 && f.power[b] <= f.power[b2]) continue;
+      if (dip <= 0.5 * f.power[b]) b2 = b;
+    }
   }
   const bool second = b2 >= 0 && f.power[b2] >= 0.1 * f.power[b1];
   double both = 0;  // power within the peaks' main lobes (+-2 bins)
@@ -207,6 +259,11 @@ SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double
   out.peak_to_skirt_db =
       skirt_bins > 0 ? 10 * std::log10((peak_mean + 1e-9) / (skirt / skirt_bins + 1e-9)) : 0;
   if (second && both / total >= 0.7) out.second_frequency = refine(f, b2, rate);
+  if (second) {  // partials of one note or voice: one peak 2, 3 or 4 times the other
+    const double ratio = double(std::max(b1, b2)) / std::min(b1, b2);
+    const double k = std::round(ratio);
+    out.harmonic = k >= 2 && k <= 4 && std::abs(ratio - k) * std::min(b1, b2) <= 1.5;
+  }
   return out;
 }
 
