@@ -177,15 +177,16 @@ void ReportsPage::startWork(const QString& label, DatabaseWorker::Work work,
   progress_->setMinimumDuration(300);
   progress_->setValue(0);
   worker_.reset();
-  worker_ = std::make_unique<DatabaseWorker>(database_.database()->source(), std::move(work), nullptr,
-                                             [this, done = std::move(done)](const Status& opened) {
-                                               progress_->deleteLater();
-                                               progress_ = nullptr;
-                                               Button24_->setEnabled(true);
-                                               Button28_->setEnabled(true);
-                                               done(opened);
-                                               Q_EMIT reportEnded();
-                                             });
+  worker_ =
+      std::make_unique<DatabaseWorker>(database_.database()->source(), std::move(work), nullptr,
+                                       [this, done = std::move(done)](const Status& opened) {
+                                         progress_->deleteLater();
+                                         progress_ = nullptr;
+                                         Button24_->setEnabled(true);
+                                         Button28_->setEnabled(true);
+                                         done(opened);
+                                         Q_EMIT reportEnded();
+                                       });
 }
 
 void ReportsPage::preview() {
