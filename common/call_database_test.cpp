@@ -9,13 +9,12 @@
 #include <set>
 #include <thread>
 
-#include "tests/postgres_server.h"
+#include "common/scratch_postgres.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
 namespace {
 
-using testing::PostgresServer;
 using testing::TempDir;
 
 // The engines the call database runs on: vantor.db, or a database on a

@@ -5,7 +5,7 @@
 #include <QDir>
 
 #include "common/manual_scheduler.h"
-#include "tests/postgres_server.h"
+#include "common/scratch_postgres.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
@@ -130,7 +130,7 @@ TEST_F(DatabaseConnectionTest, FolderChangeClosesWaits250MsThenOpens) {
 // of the server fails one refresh of the count (the timer goes on), the next
 // connects again and the log says so once.
 TEST_F(DatabaseConnectionTest, AServerIsNamedWithoutItsPasswordAndItsReturnSaidOnce) {
-  testing::PostgresServer& server = testing::PostgresServer::shared();
+  PostgresServer& server = PostgresServer::shared();
   if (!server.available()) GTEST_SKIP() << "PostgreSQL: " << server.reason().toStdString();
   if (!qEnvironmentVariableIsEmpty("DORUZUDO_TEST_POSTGRES")) {
     GTEST_SKIP() << "an outside server is not restarted";

@@ -1,6 +1,7 @@
-// A throw-away PostgreSQL server for the tests of the call database: initdb
-// and pg_ctl in a temporary folder, listening only on a Unix socket there,
-// started at the first use in a test program and stopped at its end. Run as
+// A throw-away PostgreSQL server for the tests and benchmarks of the call
+// database: initdb and pg_ctl in a temporary folder, listening only on a Unix
+// socket there, started at the first use in a program and stopped at its
+// end. Run as
 // root, the server runs as the system's postgres user (the server refuses
 // root). DORUZUDO_TEST_POSTGRES, when set, names a server to use instead
 // (the connection string of a database its user may create databases from).
@@ -13,11 +14,11 @@
 
 #include "common/status.h"
 
-namespace doruzudo::testing {
+namespace doruzudo {
 
 class PostgresServer {
  public:
-  // The test program's server, started at the first call.
+  // The program's server, started at the first call.
   static PostgresServer& shared();
   ~PostgresServer();
 
@@ -42,4 +43,4 @@ class PostgresServer {
   int databases_ = 0;
 };
 
-}  // namespace doruzudo::testing
+}  // namespace doruzudo

@@ -1,4 +1,4 @@
-#include "tests/postgres_server.h"
+#include "common/scratch_postgres.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 #include "common/sql_backend.h"
 
-namespace doruzudo::testing {
+namespace doruzudo {
 
 namespace {
 
@@ -139,4 +139,4 @@ Result<QString> PostgresServer::createDatabase() {
   return conninfo(name);
 }
 
-}  // namespace doruzudo::testing
+}  // namespace doruzudo
