@@ -396,7 +396,10 @@ DialerFigures runDialer(CallDatabase& db, const QString& owner, QTextStream* out
   std::vector<int64_t> held;  // finished numbers whose move failed
   int64_t lastRenew = monotonicNs();
   const int64_t begin = monotonicNs();
-  const auto lease = [] { return QDateTime::currentDateTimeUtc().addSecs(kBenchLeaseS); };
+  const auto claimNow = [&] {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return NumberClaim{owner, now.addSecs(kBenchLeaseS), now};
+  };
   const auto dialed = [&](const Line& line) {
     if (out)
       *out << "D " << line.row->telefone << ' ' << line.start << ' ' << monotonicNs() << '\n';
@@ -405,7 +408,7 @@ DialerFigures runDialer(CallDatabase& db, const QString& owner, QTextStream* out
     bool busy = false;
     for (Line& line : lines) {
       if (!line.row) {
-        auto claimed = db.claimNextNumber(kCampaign, {owner, lease()});
+        auto claimed = db.claimNextNumber(kCampaign, claimNow());
         if (!claimed) {
           ++f.errors;
           QThread::msleep(5);  // the server is away: the next tick tries again
@@ -452,7 +455,8 @@ DialerFigures runDialer(CallDatabase& db, const QString& owner, QTextStream* out
       for (const Line& line : lines) {
         if (line.row) codes.push_back(line.row->codigo);
       }
-      if (!db.renewClaims(owner, codes, lease())) ++f.errors;
+      const QDateTime now = QDateTime::currentDateTimeUtc();
+      if (!db.renewClaims(owner, codes, now.addSecs(kBenchLeaseS), now)) ++f.errors;
       lastRenew = monotonicNs();
     }
     if (busy) continue;

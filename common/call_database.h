@@ -126,10 +126,15 @@ struct NewRecording {
 enum class HeardFilter { All, Unheard, Heard };
 
 // Who takes a number and for how long: the dialer (its PC and process) and
-// the end of the lease it renews while the call lasts.
+// the end of the lease it renews while the call lasts, by the dialer's clock
+// at `at`. On a server the lease runs on the server's clock (its length is
+// at..until), so that dialers whose clocks differ (other PCs, or a run in
+// virtual time) never judge each other's leases; without `at`, `until` is
+// taken as a time on the server's clock.
 struct NumberClaim {
   QString owner;  // empty: no owner, the claim lasts until the next pass
   QDateTime until;
+  QDateTime at{};
 };
 
 // The ways the recordings browser searches registro, in the order of its list.
@@ -216,8 +221,9 @@ class CallDatabase {
   // The owner's calls on rows `codes` go on: their leases now end at `until`.
   // Rows the owner does not hold (its claim ended, or ran out and was freed)
   // are left alone. One statement.
+  // `at`: the owner's clock now, as NumberClaim::at.
   Status renewClaims(const QString& owner, const std::vector<int64_t>& codes,
-                     const QDateTime& until);
+                     const QDateTime& until, const QDateTime& at = {});
   // The owner's call on the row is over: the row keeps Busy "SIM" for the
   // rest of the pass but is held no more. Nothing when another owner holds it.
   Status endClaim(int64_t codigo, const QString& owner);
@@ -228,8 +234,10 @@ class CallDatabase {
   // no number is called on two lines at once, whichever dialer starts the
   // pass, and the rows held for their move. One statement. Returns the rows
   // made free.
+  // On a server the leases are judged by the server's clock, not `now`.
   Result<int> startNewPass(const QString& campaign, const QDateTime& now);
-  // Rows of the campaign a live owner holds at `now`.
+  // Rows of the campaign a live owner holds at `now` (on a server: now by
+  // its clock).
   Result<int> heldNumbers(const QString& campaign, const QDateTime& now);
   // The attempt is being made: Busy "SIM", Tentativas, Data and Hora.
   Status countAttempt(int64_t codigo, int attempts, const QDate& date, const QTime& time);

@@ -20,6 +20,20 @@ int64_t leaseValue(const QDateTime& at) {
   return at.isValid() ? at.toSecsSinceEpoch() : 0;
 }
 
+// On the server a lease end is its length from the server's clock (a bound
+// value N and a flag F: N + F * now), so that dialers with other clocks agree;
+// without the claimer's clock the end is taken as it is.
+#define SERVER_NOW "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)"
+#define SERVER_LEASE(n, f) n "::bigint+" f "::bigint*" SERVER_NOW
+
+void bindLease(sql::Query& st, int length, int flag, const QDateTime& until, const QDateTime& at) {
+  if (at.isValid()) {
+    st.bind(length, static_cast<int64_t>(at.secsTo(until))).bind(flag, 1);
+  } else {
+    st.bind(length, leaseValue(until)).bind(flag, 0);
+  }
+}
+
 QByteArray phoneSelect(const char* tail) {
   return QByteArray("SELECT ") + kPhoneColumns + " FROM telefones " + tail;
 }
@@ -46,15 +60,19 @@ Result<std::optional<PhoneRow>> CallDatabase::claimNextNumber(const QString& cam
                  R"(ORDER BY "código" LIMIT 1) RETURNING )") +
       kPhoneColumns;
   static const QByteArray server =
-      QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=?5 WHERE "código"=)"
-                 R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
-                 R"(ORDER BY "código" LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING )") +
+      QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=)" SERVER_LEASE(
+          "?5", "?6") R"( WHERE "código"=)"
+                      R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
+                      R"(ORDER BY "código" LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING )") +
       kPhoneColumns;
   auto st = statement(postgres() ? server : sqlite);
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyYes).bind(2, campaign).bind(3, calldb::kBusyNo);
   if (claim.owner.isEmpty()) {
-    (*st)->bindNull(4).bindNull(5);
+    (*st)->bindNull(4).bindNull(5).bindNull(6);
+  } else if (postgres()) {
+    (*st)->bind(4, claim.owner);
+    bindLease(**st, 5, 6, claim.until, claim.at);
   } else {
     (*st)->bind(4, claim.owner).bind(5, leaseValue(claim.until));
   }
@@ -64,17 +82,24 @@ Result<std::optional<PhoneRow>> CallDatabase::claimNextNumber(const QString& cam
 }
 
 Status CallDatabase::renewClaims(const QString& owner, const std::vector<int64_t>& codes,
-                                 const QDateTime& until) {
+                                 const QDateTime& until, const QDateTime& at) {
   if (codes.empty()) return Status::Ok();
-  auto st =
-      statement(postgres() ? R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
-                             R"((SELECT value::bigint FROM json_array_elements_text(?3::json)))"
-                           : R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
-                             R"((SELECT value FROM json_each(?3)))");
+  auto st = statement(
+      postgres()
+          ? R"(UPDATE telefones SET Prazo=)" SERVER_LEASE(
+                "?1", "?4") R"( WHERE Dono=?2 AND "código" IN )"
+                            R"((SELECT value::bigint FROM json_array_elements_text(?3::json)))"
+          : R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
+            R"((SELECT value FROM json_each(?3)))");
   if (!st) return st.status();
   QJsonArray list;
   for (int64_t code : codes) list.append(static_cast<qint64>(code));
-  (*st)->bind(1, leaseValue(until)).bind(2, owner);
+  if (postgres()) {
+    bindLease(**st, 1, 4, until, at);
+  } else {
+    (*st)->bind(1, leaseValue(until));
+  }
+  (*st)->bind(2, owner);
   (*st)->bind(3, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
   return stepAll(**st);
 }
@@ -94,9 +119,14 @@ Status CallDatabase::releaseNumber(int64_t codigo) {
 }
 
 Result<int> CallDatabase::startNewPass(const QString& campaign, const QDateTime& now) {
-  auto st =
-      statement(R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
-                R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=?3) AND Busy IS DISTINCT FROM ?4)");
+  // On the server ?3 is not used: its clock judges the leases.
+  auto st = statement(
+      postgres()
+          ? R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
+            R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=)" SERVER_NOW
+            R"() AND Busy IS DISTINCT FROM ?4)"
+          : R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
+            R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=?3) AND Busy IS DISTINCT FROM ?4)");
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyNo).bind(2, campaign).bind(3, leaseValue(now));
   (*st)->bind(4, calldb::kBusyHeld);
@@ -106,7 +136,9 @@ Result<int> CallDatabase::startNewPass(const QString& campaign, const QDateTime&
 
 Result<int> CallDatabase::heldNumbers(const QString& campaign, const QDateTime& now) {
   auto st = statement(
-      R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>?2)");
+      postgres()
+          ? R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>)" SERVER_NOW
+          : R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>?2)");
   if (!st) return st.status();
   (*st)->bind(1, campaign).bind(2, leaseValue(now));
   int held = 0;

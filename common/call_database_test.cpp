@@ -391,7 +391,7 @@ TEST_P(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
 
 // Two dialers on one file: a new pass of either frees only the rows no live
 // owner holds; a crashed owner's rows come back once its lease has run out.
-TEST_P(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
+TEST_F(CallDatabaseFileTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
   addCampaign(QStringLiteral("C1"),
               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
   const QDateTime t0(QDate(2026, 3, 25), QTime(9, 0));
@@ -623,6 +623,32 @@ TEST(SqlBackend, PasswordsAreMaskedAndPlaceholdersTranslated) {
   }
   EXPECT_EQ(sql::postgresPlaceholders(R"(SELECT "a?1", '?2' FROM t WHERE x=?1 AND y=?12)"),
             QByteArray(R"(SELECT "a?1", '?2' FROM t WHERE x=$1 AND y=$12)"));
+}
+
+// On the server the leases run on its clock: a dialer whose clock is far
+// ahead (another PC, a run in virtual time) frees no live claim, and a lease
+// that has run out on the server's clock is over whatever the dialers' clocks.
+TEST_F(CallDatabaseServerTest, LeasesRunOnTheServersClockWhateverTheDialersClocks) {
+  addCampaign(QStringLiteral("C1"),
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  const QDateTime behind(QDate(2000, 1, 1), QTime(9, 0), Qt::UTC);
+  const QDateTime ahead(QDate(2100, 1, 1), QTime(9, 0), Qt::UTC);
+  const QString a = QStringLiteral("pc-a/1"), b = QStringLiteral("pc-b/2");
+  const PhoneRow one =
+      **db->claimNextNumber(QStringLiteral("C1"), {a, behind.addSecs(120), behind});
+  const PhoneRow two = **db->claimNextNumber(QStringLiteral("C1"), {b, ahead.addSecs(120), ahead});
+  const PhoneRow three =
+      **db->claimNextNumber(QStringLiteral("C1"), {b, ahead, ahead});  // ends now
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), ahead.addYears(50)), 2);
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), ahead.addYears(50)), 1) << "only 3 ran out";
+  EXPECT_EQ((*db->selectNextNumber(QStringLiteral("C1")))->codigo, three.codigo);
+
+  // A renews its call by its clock; B's renewal of 2 ends it now.
+  ASSERT_TRUE(db->renewClaims(a, {one.codigo}, behind.addSecs(240), behind.addSecs(120)).ok());
+  ASSERT_TRUE(db->renewClaims(b, {two.codigo}, ahead, ahead).ok());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), behind), 2) << "2 is back, 1 is held";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), behind), 1);
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->codigo, two.codigo);
 }
 
 }  // namespace
