@@ -163,7 +163,10 @@ void CampaignPanel::generate() {
 
 void CampaignPanel::finished(const Status& opened, const CampaignRequest& request,
                              const CampaignOutcome& outcome) {
-  progress_->hide();  // now: a message box's own event loop would keep it drawn
+  // Hidden now, its timer to show itself stopped: a message box's own event
+  // loop would keep it drawn (or show it late).
+  progress_->reset();
+  progress_->hide();
   progress_->deleteLater();
   progress_ = nullptr;
   Button25_->setEnabled(true);

@@ -180,8 +180,10 @@ void ReportsPage::startWork(const QString& label, DatabaseWorker::Work work,
   worker_ =
       std::make_unique<DatabaseWorker>(database_.database()->source(), std::move(work), nullptr,
                                        [this, done = std::move(done)](const Status& opened) {
-                                         // Hidden now: a preview's own event loop
-                                         // would keep it drawn until it closes.
+                                         // Hidden now, its timer to show itself
+                                         // stopped: a preview's own event loop
+                                         // would keep it drawn (or show it late).
+                                         progress_->reset();
                                          progress_->hide();
                                          progress_->deleteLater();
                                          progress_ = nullptr;
