@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace doruzudo {
@@ -18,6 +19,9 @@ struct Frames {
 struct Tables {
   std::vector<float> window;                 // Hann
   std::vector<std::complex<float>> twiddle;  // e^{-j 2 pi k / n}, k < n/2
+  // The FFT's twiddles stage by stage, in order: for butterflies of length
+  // len, e^{-j 2 pi k / len} for k < len/2 from index len/2 - 1.
+  std::vector<float> stage_re, stage_im;
 };
 
 const Tables& tablesFor(int n) {
@@ -30,6 +34,13 @@ const Tables& tablesFor(int n) {
     }
     for (int k = 0; k < size / 2; ++k) {
       t.twiddle[k] = std::complex<float>(std::polar(1.0, -2 * std::numbers::pi * k / size));
+    }
+    t.stage_re.resize(size), t.stage_im.resize(size);
+    for (int len = 2; len <= size; len <<= 1) {
+      for (int k = 0; k < len / 2; ++k) {
+        const std::complex<float> w = t.twiddle[k * (size / len)];
+        t.stage_re[len / 2 - 1 + k] = w.real(), t.stage_im[len / 2 - 1 + k] = w.imag();
+      }
     }
     return t;
   };
@@ -89,9 +100,9 @@ Frames transform(std::span<const int16_t> x, int max_pairs) {
   f.spectra.reserve(starts.size());
   std::vector<std::complex<float>> half, spectrum;
   for (size_t at : starts) {
-    for (int i = 0; i < n; ++i) {
-      frame[i] = at + i < x.size() ? tables.window[i] * float(x[at + i]) : 0.0f;
-    }
+    const size_t have = std::min<size_t>(n, x.size() - std::min(at, x.size()));
+    for (size_t i = 0; i < have; ++i) frame[i] = tables.window[i] * float(x[at + i]);
+    std::fill(frame.begin() + have, frame.end(), 0.0f);
     realFft(frame, half, spectrum);
     for (int b = 0; b <= n / 2; ++b) f.power[b] += std::norm(spectrum[b]);
     f.spectra.push_back(spectrum);  // a copy: `spectrum` keeps its buffer
@@ -156,6 +167,17 @@ double flatnessOf(const std::vector<double>& p, int from, int to) {
   return std::exp(log_sum / n);
 }
 
+// Four floats in a vector register, loaded from and stored to any address.
+typedef float V4 __attribute__((vector_size(16)));
+inline V4 load(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(float* p, V4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
 }  // namespace
 
 void fft(std::vector<std::complex<float>>& x) {
@@ -176,7 +198,27 @@ void fft(std::vector<std::complex<float>>& x) {
   const bool tabled = n == 128 || n == 256 || n == 512;
   const Tables* tables = tabled ? &tablesFor(static_cast<int>(n)) : nullptr;
   for (size_t len = 2; len <= n; len <<= 1) {
-    const size_t half = len / 2, stride = n / len;
+    const size_t half = len / 2;
+    if (tabled && half >= 4) {
+      // Four butterflies at once, with their twiddles in order.
+      const float* wr = tables->stage_re.data() + half - 1;
+      const float* wi = tables->stage_im.data() + half - 1;
+      for (size_t g = 0; g < n; g += len) {
+        float* r0 = re + g;
+        float* i0 = im + g;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        for (size_t k = 0; k < half; k += 4) {
+          const V4 xr = load(r1 + k), xi = load(i1 + k), cr = load(wr + k), ci = load(wi + k);
+          const V4 vr = xr * cr - xi * ci, vi = xr * ci + xi * cr;
+          const V4 ar = load(r0 + k), ai = load(i0 + k);
+          store(r1 + k, ar - vr), store(i1 + k, ai - vi);
+          store(r0 + k, ar + vr), store(i0 + k, ai + vi);
+        }
+      }
+      continue;
+    }
+    const size_t stride = n / len;
     for (size_t k = 0; k < half; ++k) {
       const std::complex<float> w =
           tabled ? tables->twiddle[k * stride]
