@@ -197,21 +197,46 @@ void BurstDetector::checkLongBurst() {
     const bool moves = swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db;
     const auto peaks =
         moves ? SpectrumPeaks() : analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
-    if (!moves && (isSteadyTone(first_block_, block_ + 1, peaks) ||
-                   !isSound(first_block_, block_ + 1, peaks))) {
-      steady_ = true;  // a tone, or noise: not split
+    if (!moves && isSteadyTone(first_block_, block_ + 1, peaks)) {
+      steady_ = true;  // a tone: not split while it holds
+      tone_frequency_ = peaks.frequency, tone_second_ = peaks.second_frequency;
+    } else if (!moves && !isSound(first_block_, block_ + 1, peaks)) {
+      steady_ = true, tone_frequency_ = 0;  // noise: not split
     } else {
-      const int64_t split = splitPoint(first_block_, block_ + 1);
-      report(first_block_, split, false);
-      first_block_ = split + 1;
-      trimHistory(split);
+      cut();
     }
+  } else if (steady_ && tone_frequency_ > 0 && length < max_blocks_ &&
+             (length - cap_blocks_) % kRecheckBlocks == 0 && !stillTheTone()) {
+    // A voice can hold a note as long as the cap, but not its level and pitch
+    // for as long as a tone: once either moves, it is cut as a voice.
+    steady_ = false;
+    cut();
   }
   if (steady_ && length >= max_blocks_) {
     // A lasting signal: it is the background now.
     floor_.jumpTo(smooth_[0] + smooth_[1] + smooth_[2] + smooth_[3]);
     in_burst_ = false;
   }
+}
+
+void BurstDetector::cut() {
+  const int64_t split = splitPoint(first_block_, block_ + 1);
+  report(first_block_, split, false);
+  first_block_ = split + 1;
+  trimHistory(split);
+}
+
+bool BurstDetector::stillTheTone() const {
+  if (swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db) return false;
+  // The last 96 ms: a pair of frames, its peaks measured from their phase advance.
+  const int64_t to = (block_ + 1) * kBlock;
+  const auto now = analyseSpectrum(sampleSpan(to - 768, to), kRate, options_.min_frequency_hz,
+                                   options_.max_frequency_hz, 100, 2500, 1);
+  const double tolerance = std::max(options_.max_tone_drift * tone_frequency_, 2.0);
+  const auto near = [tolerance](double a, double b) {
+    return b > 0 && std::abs(a - b) <= tolerance;
+  };
+  return near(now.frequency, tone_frequency_) || near(now.frequency, tone_second_);
 }
 
 int64_t BurstDetector::splitPoint(int64_t first, int64_t end) const {

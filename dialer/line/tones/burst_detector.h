@@ -13,7 +13,9 @@
 //     between 100 and 2500 Hz (the centre of its spectrum), never longer: a
 //     burst that reaches `speech_cap_ms` without being a steady tone is split
 //     at its deepest dip, however tonal (a held vowel whose strongest harmonic
-//     sits at 400-450 Hz on a band-limited line is a voice, not a ring); every
+//     sits at 400-450 Hz on a band-limited line is a voice, not a ring), and a
+//     burst taken for a tone there is checked every 50 ms and split as soon as
+//     its level or pitch moves (a voice that held one note that long); every
 //     utterance start gives a burst (recorded speech through the 300-3400 Hz
 //     band, A-law, mu-law and GSM 06.10: within 900 ms, bench-tones rbursts);
 //     notes of music are not taken for busy tone (rmusic);
@@ -61,7 +63,7 @@ class BurstDetector {
     double hangover_ms = 30;           // a gap this long ends a burst
     double min_burst_ms = 50;          // shorter bursts are not reported
     double max_burst_ms = 5000;        // longer ones are background
-    double speech_cap_ms = 800;        // sound that is no steady tone is split here
+    double speech_cap_ms = 700;        // sound that is no steady tone is split here
     double speech_swing_db = 6;        // level swing that marks speech
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
@@ -104,7 +106,10 @@ class BurstDetector {
   double blockPower(int64_t block) const;
   std::span<const int16_t> sampleSpan(int64_t from, int64_t to) const;  // absolute positions
   double swingDb(int64_t first, int64_t end, int window_blocks = 4) const;
-  int64_t splitPoint(int64_t first, int64_t end) const;   // where to cut a long voice burst
+  int64_t splitPoint(int64_t first, int64_t end) const;  // where to cut a long voice burst
+  void cut();  // reports the burst so far up to its split point; the rest goes on
+  // A burst taken for a tone still holds its level and its frequency.
+  bool stillTheTone() const;
   SpectrumPeaks analyse(int64_t from, int64_t to) const;  // samples, absolute
   bool isTone(const SpectrumPeaks& peaks) const;
   // A tone that holds its level and frequency: call progress, not a voice
@@ -131,7 +136,9 @@ class BurstDetector {
   std::vector<float> powers_;
 
   bool in_burst_ = false;
-  bool steady_ = false;  // a long burst found to be a tone or noise
+  bool steady_ = false;                          // a long burst found to be a tone or noise
+  double tone_frequency_ = 0, tone_second_ = 0;  // the tone's (0: noise)
+  static constexpr int kRecheckBlocks = 10;      // how often a tone is checked again
   int64_t first_block_ = 0, last_active_ = 0;
   double burst_floor_ = 0;
   // A sound that was there when the stream opened: its power (0: none, or

@@ -173,6 +173,38 @@ TEST(BurstDetector, AHeldVowelGivesVoiceBurstsNeverARing) {
   }
 }
 
+// A voice may hold its pitch and level as steadily as a tone for as long as
+// the cap (a prompt read on one note, heard without the line's band limit):
+// taken for a tone at first, it is cut as a voice once it moves, in time for
+// call progress; a tone that goes on holding stays one burst.
+TEST(BurstDetector, AVoiceHeldLikeAToneIsCutOnceItMoves) {
+  const std::vector<double> formants = {300, 2400};
+  const std::vector<Tone> held = {{221, -16, 0}, {442, -34, 0}};
+  for (bool moves : {true, false}) {
+    SCOPED_TRACE(moves ? "then the voice moves" : "a tone throughout");
+    Signal s;
+    s.silence(500);
+    const int64_t start = s.size();
+    s.tones(held, 760);
+    if (moves) {
+      s.vowel(500, 221, 180, -15, formants);
+    } else {
+      s.tones(held, 500);
+    }
+    s.silence(500).addNoise(synth::Noise::White, -60, 5);
+    const auto got = bursts(s);
+    ASSERT_FALSE(got.empty());
+    if (moves) {
+      EXPECT_LE(got[0].duration_ms, 899);
+      EXPECT_LE(got[0].at - start, 900 * 8) << "the first burst ends in time";
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_NEAR(got[0].duration_ms, 1260, 10);
+      EXPECT_NEAR(got[0].frequency, 221, 1);
+    }
+  }
+}
+
 // Music on hold: struck notes at 417 Hz for 205 ms, like a busy tone's bursts,
 // but with harmonics and a decay that no busy tone has: never reported as
 // 400-450 Hz bursts of 200-280 ms.
