@@ -5,10 +5,11 @@
 //   bench-tones [--quick] [--full] [--only SECTION] [--debug] [--speech DIR] [--music DIR]
 //   (--quick: fewer repetitions; --full: the whole recorded corpus; SECTION: snr,
 //   durations, dropouts, offsets, twist, latency, cadences, frequency, background,
-//   silence, talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic,
-//   throughput; --debug: print every miss and false key)
+//   silence, talkoff, talkdown, speech, lcadences, rtalkoff, rtalkdown, rbursts,
+//   rmusic, throughput; --debug: print every miss and false key)
 //
-// The recorded sections put the corpus through each line condition (as
+// The recorded sections (and lcadences, the call-progress tones) put the corpus
+// through each line condition (as
 // recorded; band-limited to 300-3400 Hz; then A-law, mu-law, GSM 06.10; with
 // noise) before both receivers.
 //
@@ -466,8 +467,8 @@ void printBurstRow(const char* label, const BurstStats& b, bool single) {
   std::printf("\n");
 }
 
-void benchCadences() {
-  const std::vector<Cadence> cadences = {
+const std::vector<Cadence>& callProgressCadences() {
+  static const std::vector<Cadence> cadences = {
       {"Brazil ringback 425 1/4 s", {{425, 0, 0}}, {1000, 4000}},
       {"Brazil busy 425 250/250", {{425, 0, 0}}, {250, 250}},
       {"Brazil short ring 425 650/4000", {{425, 0, 0}}, {650, 4000}},
@@ -479,6 +480,11 @@ void benchCadences() {
       {"France ring 440 1.5/3.5 s", {{440, 0, 0}}, {1500, 3500}},
       {"Japan ring 400 1/2 s", {{400, 0, 0}}, {1000, 2000}},
   };
+  return cadences;
+}
+
+void benchCadences() {
+  const auto& cadences = callProgressCadences();
   std::printf(
       "\nCall-progress bursts (targets at SNR >= 20 dB, -10..-35 dBm0: duration within +-10 ms,"
       " mean within +-3 ms, reported within 50 ms of the end, no spurious burst):\n");
@@ -985,6 +991,26 @@ void benchRecordedTalkOff() {
               theirs_total);
 }
 
+// The far exchange's tones reach us through the same line as its voices.
+void benchLineCadences() {
+  std::printf(
+      "\nCall-progress bursts through the line (-20 dBm0, noise -60 dBm0; targets as "
+      "above):\n");
+  uint32_t seed = 500;
+  for (const LineCondition& c : kLines) {
+    BurstStats row;
+    for (const auto& cadence : callProgressCadences()) {
+      auto [signal, truth] = cadenceSignal(cadence, -20, 12 * std::min(g_reps, 2));
+      signal.addNoise(synth::Noise::White, -60, seed++);
+      BurstStats b = matchBursts(truth, decode(onLine(signal, c, seed++)));
+      if (g_debug && (b.found < b.expected || b.spurious > 0))
+        printBurstRow(cadence.name, b, false);
+      row.add(b);
+    }
+    printBurstRow(c.name, row, false);
+  }
+}
+
 void benchRecordedTalkDown() {
   std::printf(
       "\nTalk-down on recorded speech: 50 ms keys at -10 dBm0 per tone (50 ms pauses) "
@@ -1237,8 +1263,8 @@ int main(int argc, char** argv) {
           "--quick: fewer repetitions; --full: the whole recorded corpus (default: a\n"
           "quarter of the prompts, 45 s of each piece); SECTION: snr, durations,\n"
           "dropouts, offsets, twist, latency, cadences, frequency, background, silence,\n"
-          "talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic, throughput,\n"
-          "profile; --debug: every miss and false key; --speech, --music: folders of\n"
+          "talkoff, talkdown, speech, lcadences, rtalkoff, rtalkdown, rbursts, rmusic,\n"
+          "throughput, profile; --debug: every miss and false key; --speech, --music: folders of\n"
           "8000 Hz WAV recordings (default: the corpus of scripts/bench-setup.sh)\n"));
   line.addFlag(QStringLiteral("quick"));
   line.addFlag(QStringLiteral("full"));
@@ -1272,6 +1298,7 @@ int main(int argc, char** argv) {
                                                          {"talkoff", benchTalkOff},
                                                          {"talkdown", benchTalkDown},
                                                          {"speech", benchSpeechBursts},
+                                                         {"lcadences", benchLineCadences},
                                                          {"rtalkoff", benchRecordedTalkOff},
                                                          {"rtalkdown", benchRecordedTalkDown},
                                                          {"rbursts", benchRecordedBursts},
