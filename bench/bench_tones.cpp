@@ -1110,7 +1110,8 @@ void benchRecordedMusic() {
   if (!haveCorpus()) return;
   std::printf(
       "  targets: no run of four busy-class bursts; no silence while the sound is 20 dB "
-      "over the noise (20 ms windows); the silence after the music reported within 30 "
+      "over the noise (20 ms windows); the silence after the music (or its fade-out) reported "
+      "within 30 "
       "ms of the least silence\n");
   uint32_t seed = 400;
   for (const LineCondition& c : kLines) {
@@ -1134,6 +1135,14 @@ void benchRecordedMusic() {
       const auto pcm = onLine(s, c, seed++);
       const auto events = decode(pcm);
       music_ms += (to - from) / 8.0;
+      // Where the music last sounds 20 dB over the noise: a piece that fades
+      // out may fall silent before its end.
+      int64_t loud_end = from;
+      for (int64_t w = from; w + 160 <= to; w += 160) {
+        double p = 0;
+        for (int64_t k = w; k < w + 160; ++k) p += double(pcm[k]) * pcm[k] / 160;
+        if (p > 100 * noise_power) loud_end = w + 160;
+      }
       int run = 0;
       int64_t silence_from = -1;
       bool after_reported = false;
@@ -1151,10 +1160,12 @@ void benchRecordedMusic() {
         }
         if (e.kind == Event::SilenceStart) {
           silence_from = e.start;
-          if (e.start >= to - 800 && !after_reported) {
+          if (e.start >= std::min(loud_end, to - 800) && !after_reported) {
+            // Its start against the end of an abrupt ending; its report
+            // against the least silence (400 ms) from its start.
             after_reported = true;
-            start_errors.push_back((e.start - to) / 8.0);
-            start_delays.push_back((e.at - to) / 8.0 - 400);
+            if (loud_end >= to - 160) start_errors.push_back((e.start - to) / 8.0);
+            start_delays.push_back((e.at - e.start) / 8.0 - 400);
           }
         }
         if ((e.kind == Event::SilenceEnd || &e == &events.back()) && silence_from >= 0) {
@@ -1183,9 +1194,9 @@ void benchRecordedMusic() {
     std::printf(
         "  %-30s bursts %4d busy-class %3d runs of 4+ %d (longest %d) ring-class %d   "
         "silence %5.1f s of %5.1f s, %5.1f s of it 20 dB over the noise   silence "
-        "after: %zu/%zu, start error max %.1f ms, late by max %.1f ms\n",
+        "after: %zu/%zu, start error max %.1f ms (abrupt ends), late by max %.1f ms\n",
         c.name, bursts, busies, runs4, longest, rings, silent_ms / 1000, music_ms / 1000,
-        silent_loud_ms / 1000, start_errors.size(), musicCorpus().size(), maxAbs(start_errors),
+        silent_loud_ms / 1000, start_delays.size(), musicCorpus().size(), maxAbs(start_errors),
         percentile(start_delays, 100));
     std::fflush(stdout);
   }
