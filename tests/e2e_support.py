@@ -144,9 +144,16 @@ class Desktop:
 
 def press(node):
     """The accessible 'press' action (no pointer needed)."""
-    for name in ("Press", "press", "click", "Click"):
+    for name in ("Press", "press", "click", "Click", "Toggle"):
         if name in node.actions:
-            node.doActionNamed(name)
+            try:
+                node.doActionNamed(name)
+            except Exception as error:
+                # A button that opens a modal dialog may answer only when the
+                # dialog closes; the waits that follow see whether it acted.
+                if "Did not receive a reply" not in str(error):
+                    raise
+                log("'%s' pressed; no reply yet (a dialog open?)" % node.name)
             return
     raise AssertionError("%s has no press action: %s" % (node.name, list(node.actions)))
 

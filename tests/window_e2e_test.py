@@ -303,8 +303,11 @@ class SmtpSink:
 def open_tab(frame, name):
     tab = wait_for("the tab '%s'" % name, lambda: find(frame, name=name, role="page tab"))
     press(tab)
-    wait_for("the tab '%s' shown" % name, lambda: tab.selected if hasattr(tab, "selected")
-             else True, limit=30)
+    import pyatspi
+
+    def shown():  # the tab bar names its current tab; the tab itself may say it is selected
+        return tab.parent.name == name or tab.getState().contains(pyatspi.STATE_SELECTED)
+    wait_for("the tab '%s' shown" % name, shown, limit=30)
     time.sleep(0.5)
 
 
@@ -317,15 +320,18 @@ def answer_message(app, text, prefix=False):
                 return node
         return None
     found = wait_for("the message '%s'" % text, label, limit=180)
+    said = found.name  # read now: the node goes with the message
     ok = wait_for("its OK", lambda: find(app, name="OK", role="push button", showing=True))
     press(ok)
     wait_for("the message gone", lambda: label() is None, limit=60)
-    return found.name
+    return said
 
 
 def choose_file(app, title, path):
     """Types `path` into the file dialog titled `title` and accepts it."""
-    dialog = wait_for("the dialog '%s'" % title, lambda: find(app, name=title, showing=True))
+    # By its role too: a button may bear the same caption as the dialog it opens.
+    dialog = wait_for("the dialog '%s'" % title,
+                      lambda: find(app, name=title, role="dialog", showing=True))
     def name_field():
         fields = find_all(dialog, lambda n: n.roleName == "text" and n.showing and n.sensitive)
         named = [n for n in fields if "name" in (n.name or "").lower()]
@@ -339,7 +345,8 @@ def choose_file(app, title, path):
             break
     else:
         raise AssertionError("no button to accept %s" % title)
-    wait_for("the dialog gone", lambda: find(app, name=title, showing=True) is None, limit=60)
+    wait_for("the dialog gone",
+             lambda: find(app, name=title, role="dialog", showing=True) is None, limit=60)
 
 
 def office_steps(app, frame, sandbox, desktop, screens):
@@ -350,7 +357,7 @@ def office_steps(app, frame, sandbox, desktop, screens):
         frame, name="Dados da Empresa, Linha 2", role="text"))
     line2.text = "ana paula - vendas"
     wait_for("the tool bar's second line", lambda: find(
-        frame, name="ANA PAULA - VENDAS", role="label"), limit=60)
+        frame, name="ANA PAULA - VENDAS, Contato", role="label"), limit=60)
     assert line2.text == "ANA PAULA - VENDAS", line2.text
     log("'Opções': the company line reached the tool bar")
     desktop.screenshot(os.path.join(screens, "8-opcoes.png"))
@@ -405,7 +412,7 @@ def office_steps(app, frame, sandbox, desktop, screens):
     press(find(frame, name="Exportar Txt", role="push button"))
     choose_file(app, "Exportar Txt", export)
     said = answer_message(app, "Arquivo gerado com sucesso em:", prefix=True)
-    assert export in said, said
+    assert export in said, "the message names %r: %r" % (export, said)
     if os.path.exists(export):  # nothing is written for a campaign without finished numbers
         with open(export, encoding="utf-8") as f:
             assert f.readline().startswith("Telefone;Status;Tentativas;Data;Hora;Opcao")

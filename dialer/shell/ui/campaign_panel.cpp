@@ -163,6 +163,7 @@ void CampaignPanel::generate() {
 
 void CampaignPanel::finished(const Status& opened, const CampaignRequest& request,
                              const CampaignOutcome& outcome) {
+  progress_->hide();  // now: a message box's own event loop would keep it drawn
   progress_->deleteLater();
   progress_ = nullptr;
   Button25_->setEnabled(true);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
@@ -123,7 +124,15 @@ TEST_F(CampaignPanelTest, GeneratesOnAWorkerAndAssignsTheChosenChannels) {
   EXPECT_TRUE(panel->generating());
   EXPECT_FALSE(child<QPushButton>(*panel, "Button25")->isEnabled());
   ASSERT_TRUE(panel->progressDialog());
+  // Shown as on a long generation: gone before the outcome's message box,
+  // whose own event loop would keep it drawn.
+  QPointer<QProgressDialog> progress = panel->progressDialog();
+  progress->show();
+  bool progressUnderMessage = true;
+  recorded.beforeMessage = [&] { progressUnderMessage = progress && progress->isVisible(); };
   ASSERT_TRUE(waitEnded());
+  EXPECT_FALSE(progressUnderMessage);
+  recorded.beforeMessage = nullptr;
   EXPECT_TRUE(child<QPushButton>(*panel, "Button25")->isEnabled());
   EXPECT_EQ(recorded.messages, QStringList{msg::kDone});
   EXPECT_EQ(recorded.details, QStringList{"Campanha VERAO_2027: 5000 números."});

@@ -21,10 +21,13 @@ struct RecordedDialogs {
   QStringList messages, details, errors;
   QString folderAnswer, openAnswer, saveAnswer;
   QStringList titles;
+  // Runs as a message shows, before it is recorded (what else is on screen then).
+  std::function<void()> beforeMessage;
 
   OfficeDialogs dialogs() {
     OfficeDialogs d;
     d.message = [this](const QString& text, const QString& detail) {
+      if (beforeMessage) beforeMessage();
       messages << text;
       details << detail;
     };

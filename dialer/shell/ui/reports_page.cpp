@@ -179,6 +179,9 @@ void ReportsPage::startWork(const QString& label, DatabaseWorker::Work work,
   worker_.reset();
   worker_ = std::make_unique<DatabaseWorker>(database_.database()->file(), std::move(work), nullptr,
                                              [this, done = std::move(done)](const Status& opened) {
+                                               // Hidden now: a preview's own event loop
+                                               // would keep it drawn until it closes.
+                                               progress_->hide();
                                                progress_->deleteLater();
                                                progress_ = nullptr;
                                                Button24_->setEnabled(true);

@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -36,6 +37,8 @@ class ReportsPageTest : public ::testing::Test {
     db = connection.database();
     page = std::make_unique<ReportsPage>(connection, scheduler, recorded.dialogs());
     page->setPreview([this](const ReportData& data, const QDateTime& issued) {
+      auto* progress = page->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+      progressUnderPreview = progress && progress->isVisible();
       previews.push_back(data);
       issuedAt = issued;
     });
@@ -80,6 +83,7 @@ class ReportsPageTest : public ::testing::Test {
   std::vector<ReportData> previews;
   QDateTime issuedAt;
   int ended = 0;
+  bool progressUnderPreview = false;
   int numbers = 0;
 };
 
@@ -118,7 +122,11 @@ TEST_F(ReportsPageTest, GerarReadsTheChosenKindOnAWorkerAndPreviewsIt) {
   searchPeriod(QDate(2026, 3, 25), QDate(2026, 3, 25));
   child<QPushButton>(*page, "Button24")->click();
   EXPECT_TRUE(page->busy());
+  // Shown as on a long read: gone before the preview, whose own event loop
+  // would keep it drawn over the pages.
+  page->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"))->show();
   ASSERT_TRUE(testing::pumpUntil([&] { return ended == 1; }));
+  EXPECT_FALSE(progressUnderPreview);
   ASSERT_EQ(previews.size(), 1u);
   EXPECT_EQ(previews[0].kind, ReportKind::General);
   EXPECT_EQ(previews[0].campaign, "VENDAS");
