@@ -31,7 +31,8 @@ class GoertzelBank {
     // multiply and one add.
     for (; i + 1 < n; i += 2) {
       const float v = x[i], w = x[i + 1];
-      e += int32_t(x[i]) * x[i] + int32_t(x[i + 1]) * x[i + 1];
+      e += int32_t(x[i]) * x[i];  // (two squares of -32768 overflow 32 bits)
+      e += int32_t(x[i + 1]) * x[i + 1];
       a2 = (v - a2) + ca * a1, b2 = (v - b2) + cb * b1;
       a1 = (w - a1) + ca * a2, b1 = (w - b1) + cb * b2;
     }

@@ -56,6 +56,14 @@ TEST_P(GoertzelFeeds, GiveTheBlocksDft) {
   }
 }
 
+// Full-scale samples: the energy of a block is counted without overflow.
+TEST(GoertzelBank, CountsTheEnergyOfFullScaleBlocks) {
+  GoertzelBank bank({697, 770, 852, 941, 1209, 1336, 1477, 1633}, 8000);
+  const std::vector<int16_t> x(41, -32768);
+  bank.feed(x.data(), 41);
+  EXPECT_NEAR(bank.energy(), 41 * 32768.0 * 32768.0, 41 * 32768.0 * 32768.0 * 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, GoertzelFeeds,
                          ::testing::Values(FeedCase{"OneBlock", {40}}, FeedCase{"OddBlock", {41}},
                                            FeedCase{"ShortPieces", {7, 8, 25}},
