@@ -158,8 +158,15 @@ SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
   // their beat: a fairly tonal glance gets the whole analysis too.)
   if (glance.tonality < options_.glance_tonality) return glance;
   if (isTone(glance) && samples.size() >= 1280) {  // two places at least 100 ms apart
-    const SpectrumPeaks start = analyseSpectrum(samples.first(512), kRate, lo, hi, 100, 2500, 0);
-    const double tolerance = std::max(options_.max_tone_drift * glance.frequency, 2.0);
+    // A frame from the start, after the onset, which a line's codec may blur
+    // for tens of ms (GSM 06.10 moves a tone's first 40 ms by up to 1.5 %).
+    // These are peaks read from the bins of single frames, a few hertz apart
+    // for a tone through a codec: the whole analysis measures a tone's drift
+    // to a fraction of a hertz, this glance only sends away pitch that
+    // moves by more.
+    const SpectrumPeaks start =
+        analyseSpectrum(samples.subspan(kOnsetSamples, 768), kRate, lo, hi, 100, 2500, 0);
+    const double tolerance = 3 * std::max(options_.max_tone_drift * glance.frequency, 2.0);
     const auto near = [tolerance](double f, const SpectrumPeaks& p) {
       return std::abs(f - p.frequency) <= tolerance ||
              (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
@@ -170,7 +177,7 @@ SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
     }
   }
   // Maybe a steady tone: its frequencies measured to a fraction of a hertz.
-  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2);
+  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2, kOnsetSamples);
 }
 
 bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
@@ -236,7 +243,9 @@ bool BurstDetector::stillTheTone() const {
   const auto near = [tolerance](double a, double b) {
     return b > 0 && std::abs(a - b) <= tolerance;
   };
-  return near(now.frequency, tone_frequency_) || near(now.frequency, tone_second_);
+  // (Either peak of a dual tone may be the stronger at a given moment.)
+  return near(now.frequency, tone_frequency_) || near(now.frequency, tone_second_) ||
+         near(now.second_frequency, tone_frequency_);
 }
 
 int64_t BurstDetector::splitPoint(int64_t first, int64_t end) const {

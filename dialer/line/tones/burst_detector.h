@@ -35,7 +35,8 @@
 // samples are analysed (tone_peaks.h): a steady tone (most of the power in
 // one or two narrow spectral peaks that are not partials of one sound, a
 // level within `max_tone_swing_db` and a frequency within `max_tone_drift`
-// from start to middle) is reported with its measured frequencies; otherwise
+// from start to end, the start measured after the onset: a codec such as GSM
+// 06.10 blurs a tone's first 40 ms) is reported with its measured frequencies; otherwise
 // sound (a level that moves: 90th over 10th percentile of its 20 ms power
 // above `speech_swing_db`, or an uneven spectrum: flatness under
 // `noise_flatness`) is reported with the centre of its spectrum in 100-2500
@@ -139,6 +140,7 @@ class BurstDetector {
   bool steady_ = false;                          // a long burst found to be a tone or noise
   double tone_frequency_ = 0, tone_second_ = 0;  // the tone's (0: noise)
   static constexpr int kRecheckBlocks = 10;      // how often a tone is checked again
+  static constexpr int kOnsetSamples = 320;      // a burst's first 40 ms: its onset
   int64_t first_block_ = 0, last_active_ = 0;
   double burst_floor_ = 0;
   // A sound that was there when the stream opened: its power (0: none, or

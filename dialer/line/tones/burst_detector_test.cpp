@@ -205,6 +205,22 @@ TEST(BurstDetector, AVoiceHeldLikeAToneIsCutOnceItMoves) {
   }
 }
 
+// A codec blurs a tone's onset (GSM 06.10 moves its first 40 ms by up to
+// 1.5 %): a ringback whose first 30 ms are off in pitch is still one tone
+// burst, neither cut as a voice nor reported at the onset's pitch.
+TEST(BurstDetector, ATonesBlurredOnsetDoesNotMakeItAVoice) {
+  for (double onset_hz : {419.0, 431.0}) {
+    SCOPED_TRACE(onset_hz);
+    Signal s;
+    s.silence(300).tone(onset_hz, -20, 30).tone(425, -20, 970).silence(300);
+    s.addNoise(synth::Noise::White, -60, 6).bandLimit();
+    const auto got = bursts(s);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].duration_ms, 1000, 10);
+    EXPECT_NEAR(got[0].frequency, 425, 1);
+  }
+}
+
 // Music on hold: struck notes at 417 Hz for 205 ms, like a busy tone's bursts,
 // but with harmonics and a decay that no busy tone has: never reported as
 // 400-450 Hz bursts of 200-280 ms.

@@ -75,7 +75,7 @@ void realFft(const std::vector<float>& x, std::vector<std::complex<float>>& half
 
 // Up to `max_pairs` frame pairs spread over x; none: one frame from the
 // middle (a glance: no phase refinement).
-Frames transform(std::span<const int16_t> x, int max_pairs) {
+Frames transform(std::span<const int16_t> x, int max_pairs, size_t skip) {
   const bool glance = max_pairs <= 0;
   Frames f;
   f.size = x.size() >= 768 ? 512 : 256;
@@ -91,8 +91,10 @@ Frames transform(std::span<const int16_t> x, int max_pairs) {
   } else {
     const size_t last = x.size() - n - hop;
     const size_t pairs = std::min<size_t>(max_pairs, last / n + 1);
+    // The first pair after the onset, if that leaves room.
+    const size_t first = pairs > 1 ? std::min<size_t>(skip, last / 4) : 0;
     for (size_t p = 0; p < pairs; ++p) {
-      const size_t at = pairs > 1 ? last * p / (pairs - 1) : 0;
+      const size_t at = pairs > 1 ? first + (last - first) * p / (pairs - 1) : 0;
       starts.push_back(at), starts.push_back(at + hop);
     }
   }
@@ -236,11 +238,11 @@ void fft(std::vector<std::complex<float>>& x) {
 }
 
 SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double min_hz,
-                              double max_hz, double band_min_hz, double band_max_hz,
-                              int max_pairs) {
+                              double max_hz, double band_min_hz, double band_max_hz, int max_pairs,
+                              int onset) {
   SpectrumPeaks out;
   if (samples.empty()) return out;
-  const Frames f = transform(samples, max_pairs);
+  const Frames f = transform(samples, max_pairs, static_cast<size_t>(std::max(onset, 0)));
   const int bins = static_cast<int>(f.power.size());
   auto binOf = [&](double hz) { return static_cast<int>(std::lround(hz * f.size / rate)); };
   const int blo = std::max(1, binOf(band_min_hz)), bhi = std::min(bins - 2, binOf(band_max_hz));
