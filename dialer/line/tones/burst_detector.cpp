@@ -301,7 +301,16 @@ void BurstDetector::report(int64_t first, int64_t end, bool refine_end) {
   if (tone) {
     frequency = peaks.frequency, second = peaks.second_frequency;
   } else if (isSound(first, end, peaks)) {
+    // Sound that is no steady tone has no frequency of its own: the centre of
+    // its spectrum stands for it, but never inside the call-progress tone's
+    // band, where callers class bursts by frequency and duration alone (four
+    // notes of music there would pass for busy tone).
     frequency = peaks.centroid;
+    if (frequency >= options_.tone_band_low_hz && frequency <= options_.tone_band_high_hz) {
+      const bool lower =
+          frequency - options_.tone_band_low_hz < options_.tone_band_high_hz - frequency;
+      frequency = lower ? options_.tone_band_low_hz - 1 : options_.tone_band_high_hz + 1;
+    }
   }
   if (frequency < options_.min_frequency_hz || !callback_) return;
   callback_(frequency, second, duration_ms, from);

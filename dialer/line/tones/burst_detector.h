@@ -18,7 +18,10 @@
 //     its level or pitch moves (a voice that held one note that long); every
 //     utterance start gives a burst (recorded speech through the 300-3400 Hz
 //     band, A-law, mu-law and GSM 06.10: within 900 ms, bench-tones rbursts);
-//     notes of music are not taken for busy tone (rmusic);
+//     notes of music are not taken for busy tone (rmusic): sound that is no
+//     steady tone is never reported inside the call-progress tone's band
+//     (`tone_band_low_hz` to `tone_band_high_hz`), its centre then given
+//     just outside;
 //   continuous noise (white, pink), hum and silence: no reports (the level floor
 //     learns them; a burst longer than `max_burst_ms` is taken as a new
 //     background and dropped; a steady burst that is not tonal, a noise burst,
@@ -74,6 +77,10 @@ class BurstDetector {
     double glance_tonality = 0.5;      // a glance (one frame) under this is no tone
     double min_frequency_hz = 90;      // below: hum, not reported
     double max_frequency_hz = 3400;
+    // The call-progress tone's band: sound that is no steady tone is reported
+    // just outside it (1 Hz below or above, whichever edge is nearer).
+    double tone_band_low_hz = 400;
+    double tone_band_high_hz = 450;
   };
   // frequency and second (0: none) in Hz, duration in ms, start in samples.
   using Callback =

@@ -221,6 +221,42 @@ TEST(BurstDetector, ATonesBlurredOnsetDoesNotMakeItAVoice) {
   }
 }
 
+// A note held with a tremolo at 425 Hz, four times, like busy tone: its
+// level swings as no tone's does, so it is sound, reported with the centre of
+// its spectrum but never inside the call-progress band; a steady tone there
+// keeps its frequency.
+TEST(BurstDetector, SoundIsNeverReportedInTheToneBand) {
+  for (bool tremolo : {true, false}) {
+    SCOPED_TRACE(tremolo ? "tremolo" : "steady");
+    Signal s;
+    s.silence(300);
+    for (int i = 0; i < 4; ++i) {
+      Signal note;
+      note.tone(425, -20, 250);
+      if (tremolo) {
+        auto x = note.data();
+        std::vector<float> y(x.begin(), x.end());
+        for (size_t k = 0; k < y.size(); ++k) {
+          y[k] *= static_cast<float>(0.55 + 0.45 * std::cos(2 * M_PI * 12 * k / 8000.0));
+        }
+        note = Signal().append(y);
+      }
+      s.append(note).silence(250);
+    }
+    s.addNoise(synth::Noise::White, -60, 7).bandLimit();
+    const auto got = bursts(s);
+    ASSERT_EQ(got.size(), 4u);
+    for (const auto& b : got) {
+      if (tremolo) {
+        EXPECT_FALSE(b.frequency >= 400 && b.frequency <= 450) << b.frequency;
+        EXPECT_NEAR(b.frequency, 425, 30);
+      } else {
+        EXPECT_NEAR(b.frequency, 425, 1);
+      }
+    }
+  }
+}
+
 // Music on hold: struck notes at 417 Hz for 205 ms, like a busy tone's bursts,
 // but with harmonics and a decay that no busy tone has: never reported as
 // 400-450 Hz bursts of 200-280 ms.
