@@ -11,11 +11,22 @@
 //     recordings' disk full for minutes at a time; it prints the numbers lost,
 //     dialed twice in one pass, or left in both tables (target: none).
 //
+// With --postgres it runs instead several dialers on one campaign in a
+// database on a throw-away PostgreSQL server (bench_campaign's own, on a Unix
+// socket): each dialer a process of its own whose eight lines go through the
+// channels' database cycle (claim with a lease, attempt, result, move, end of
+// the claim; a failed statement releases the number or holds it for its
+// move), the server restarted twice during the run. It prints the numbers
+// lost, dialed on two lines at once, left in both tables or stored twice,
+// the results stored against the results given, and the claims per second
+// against the same cycle by one process on the SQLite file, as a ratio.
+//
 // Every channel runs another call mode, so answered calls go through every
 // script: hang-up, recording, survey and contact keys, key 9, transfer.
 //
 // Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]
 //                       [--tones PLAN] [--voice DIR] [--line CODEC]
+//        bench-campaign --postgres [--numbers N] [--dialers D]
 //   LIST: noise levels in dBm0, comma-separated (default -60,-40,-30);
 //   PLAN: the exchange's tone plan (default br, the one the dialer classifies);
 //   DIR: the parties speak these WAV recordings (default: speech-like babble);
@@ -26,8 +37,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +52,7 @@
 #include "common/command_line.h"
 #include "common/manual_scheduler.h"
 #include "common/reg_file.h"
+#include "common/scratch_postgres.h"
 #include "common/settings_store.h"
 #include "dialer/campaigns/campaign_generator.h"
 #include "dialer/engine/engine.h"
@@ -328,6 +342,296 @@ void print(const RunOptions& run, const Figures& f) {
   std::fflush(stdout);
 }
 
+// --- several dialers on one server ----------------------------------------
+
+// The status the line gives each number, by its last digit.
+QString statusOf(const QString& number) {
+  static const QString statuses[] = {calldb::kStatusBusy, calldb::kStatusNoAnswer,
+                                     calldb::kStatusAnswered, calldb::kStatusCallFailure,
+                                     calldb::kStatusSwitchFailure};
+  return statuses[number.right(1).toInt() % 5];
+}
+
+QStringList serverNumbers(int count) {
+  QStringList numbers;
+  for (int i = 0; i < count; ++i) numbers << QStringLiteral("115%1").arg(i, 7, 10, QChar('0'));
+  return numbers;
+}
+
+Status fillCampaign(CallDatabase& db, const QStringList& numbers) {
+  return db.inTransaction([&]() -> Status {
+    auto id = db.insertCampaign(kCampaign, QDate(2026, 3, 25));
+    if (!id) return id.status();
+    if (Status s = db.createResultTable(kCampaign); !s) return s;
+    return db.insertNumbers(numbers, kCampaign, *id);
+  });
+}
+
+int64_t monotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The lease of a claim in this benchmark (the dialer's is 120 s): short, so
+// that a claim whose answer a restart lost comes back within the run.
+constexpr int kBenchLeaseS = 8;
+
+struct DialerFigures {
+  int claims = 0, errors = 0;
+  double seconds = 0;
+};
+
+// One dialer: eight lines through the database cycle of a call until the
+// campaign is empty. Each dial is written to `out` as "D number start end"
+// (monotonic nanoseconds, the same clock in every process of the machine).
+DialerFigures runDialer(CallDatabase& db, const QString& owner, QTextStream* out) {
+  struct Line {
+    std::optional<PhoneRow> row;
+    int stage = 0;
+    int64_t start = 0;
+  };
+  DialerFigures f;
+  Line lines[kChannelCount];
+  std::vector<int64_t> held;  // finished numbers whose move failed
+  int64_t lastRenew = monotonicNs();
+  const int64_t begin = monotonicNs();
+  const auto claimNow = [&] {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return NumberClaim{owner, now.addSecs(kBenchLeaseS), now};
+  };
+  const auto dialed = [&](const Line& line) {
+    if (out)
+      *out << "D " << line.row->telefone << ' ' << line.start << ' ' << monotonicNs() << '\n';
+  };
+  for (;;) {
+    bool busy = false;
+    for (Line& line : lines) {
+      if (!line.row) {
+        auto claimed = db.claimNextNumber(kCampaign, claimNow());
+        if (!claimed) {
+          ++f.errors;
+          QThread::msleep(5);  // the server is away: the next tick tries again
+        } else if (claimed->has_value()) {
+          line.row = **claimed;
+          line.stage = 0;
+          ++f.claims;
+          busy = true;
+        }
+        continue;
+      }
+      busy = true;
+      const int64_t code = line.row->codigo;
+      if (line.stage == 0) {  // the attempt
+        line.start = monotonicNs();
+        if (db.countAttempt(code, line.row->attempts() + 1, QDate(2026, 3, 25), QTime(9, 0))) {
+          line.stage = 1;
+        } else {
+          ++f.errors;
+          (void)db.releaseNumber(code);  // else its lease runs out
+          line.row.reset();
+        }
+      } else if (line.stage == 1) {  // the line's answer
+        if (db.setNumberStatus(code, statusOf(line.row->telefone))) {
+          line.stage = 2;
+        } else {
+          ++f.errors;
+          dialed(line);
+          (void)db.releaseNumber(code);
+          line.row.reset();
+        }
+      } else {  // the move, then the claim ends
+        dialed(line);
+        if (!db.moveNumber(kCampaign, code)) {
+          ++f.errors;
+          if (db.holdForMove(code)) held.push_back(code);
+        }
+        (void)db.endClaim(code, owner);
+        line.row.reset();
+      }
+    }
+    if (monotonicNs() - lastRenew > kBenchLeaseS * 1000000000LL / 3) {
+      std::vector<int64_t> codes;
+      for (const Line& line : lines) {
+        if (line.row) codes.push_back(line.row->codigo);
+      }
+      const QDateTime now = QDateTime::currentDateTimeUtc();
+      if (!db.renewClaims(owner, codes, now.addSecs(kBenchLeaseS), now)) ++f.errors;
+      lastRenew = monotonicNs();
+    }
+    if (busy) continue;
+    for (auto it = held.begin(); it != held.end();) {
+      it = db.moveNumber(kCampaign, *it) ? held.erase(it) : it + 1;
+    }
+    auto left = db.numbersOf(kCampaign);
+    if (!left) {
+      ++f.errors;
+      continue;
+    }
+    if (left->empty()) break;
+    // A new pass: what no live claim holds is free again; what others hold
+    // (or a lost answer's claim, until its lease ends) is waited for.
+    if (!db.startNewPass(kCampaign, QDateTime::currentDateTimeUtc())) ++f.errors;
+    QThread::msleep(20);
+  }
+  f.seconds = (monotonicNs() - begin) / 1e9;
+  if (out) *out << "C " << f.claims << ' ' << f.errors << ' ' << f.seconds << '\n';
+  return f;
+}
+
+int dialerProcess(const QString& conninfo, const QString& owner) {
+  QTextStream out(stdout);
+  auto db = CallDatabase::openServer(conninfo);
+  if (!db) {
+    std::fprintf(stderr, "bench-campaign dialer: %s\n", qPrintable(db.message()));
+    return 1;
+  }
+  runDialer(**db, owner, &out);
+  return 0;
+}
+
+int postgresRun(int count, int dialers) {
+  PostgresServer& server = PostgresServer::shared();
+  if (!server.available()) {
+    std::fprintf(stderr, "bench-campaign: no PostgreSQL server: %s\n", qPrintable(server.reason()));
+    return 1;
+  }
+  const QStringList numbers = serverNumbers(count);
+  // The baseline: one process, eight lines, on the SQLite file.
+  QTemporaryDir dir;
+  DialerFigures baseline;
+  {
+    // Neither side waits for the disk: the scratch server runs without fsync.
+    auto file = CallDatabase::open(dir.path());
+    if (!file || !(*file)->connection().exec("PRAGMA synchronous=OFF;") ||
+        !fillCampaign(**file, numbers)) {
+      std::fprintf(stderr, "bench-campaign: the SQLite baseline cannot be prepared\n");
+      return 1;
+    }
+    baseline = runDialer(**file, QStringLiteral("baseline/1"), nullptr);
+    std::fprintf(stderr, "  one process on the SQLite file: %d claims in %.1f s\n", baseline.claims,
+                 baseline.seconds);
+  }
+  auto conninfo = server.createDatabase();
+  auto db = conninfo ? CallDatabase::openServer(*conninfo)
+                     : Result<std::shared_ptr<CallDatabase>>(conninfo.status());
+  if (!db) {
+    std::fprintf(stderr, "bench-campaign: %s\n", qPrintable(db.message()));
+    return 1;
+  }
+  if (Status s = fillCampaign(**db, numbers); !s) {
+    std::fprintf(stderr, "bench-campaign: %s\n", qPrintable(s.message()));
+    return 1;
+  }
+  std::vector<std::unique_ptr<QProcess>> children;
+  const int64_t begin = monotonicNs();
+  for (int d = 1; d <= dialers; ++d) {
+    auto child = std::make_unique<QProcess>();
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--postgres-dialer"), *conninfo, QStringLiteral("--owner"),
+                  QStringLiteral("pc-%1/%2").arg(d).arg(d * 100)});
+    children.push_back(std::move(child));
+  }
+  int restarts = 0;
+  for (;;) {
+    bool running = false;
+    for (auto& child : children) running = running || child->state() != QProcess::NotRunning;
+    if (!running) break;
+    (void)children.front()->waitForFinished(100);
+    for (auto& child : children) (void)child->waitForFinished(0);
+    if (restarts >= 2) continue;
+    auto totals = (*db)->statusTotals(kCampaign);
+    if (!totals) continue;
+    int done = 0;
+    for (const StatusTotal& t : *totals) done += t.soma;
+    if (done >= count * (restarts + 1) / 3) {
+      std::fprintf(stderr, "  %d of %d numbers done: the server restarts\n", done, count);
+      if (!server.stop() || !server.start()) {
+        std::fprintf(stderr, "bench-campaign: the server did not restart\n");
+        return 1;
+      }
+      ++restarts;
+    }
+  }
+  const double seconds = (monotonicNs() - begin) / 1e9;
+
+  // Every dial of every dialer; the claims and errors.
+  std::map<QString, std::vector<std::pair<int64_t, int64_t>>> dials;
+  int claims = 0, errors = 0, failedDialers = 0;
+  for (auto& child : children) {
+    failedDialers += child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0;
+    for (const QByteArray& text : child->readAllStandardOutput().split('\n')) {
+      const QList<QByteArray> parts = text.split(' ');
+      if (parts.size() == 4 && parts[0] == "D") {
+        dials[QString::fromUtf8(parts[1])].push_back(
+            {parts[2].toLongLong(), parts[3].toLongLong()});
+      } else if (parts.size() == 4 && parts[0] == "C") {
+        claims += parts[1].toInt();
+        errors += parts[2].toInt();
+      }
+    }
+  }
+  int atOnce = 0, again = 0;
+  for (auto& [number, spans] : dials) {
+    std::sort(spans.begin(), spans.end());
+    again += spans.size() > 1;
+    for (size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i].first < spans[i - 1].second) {
+        ++atOnce;
+        break;
+      }
+    }
+  }
+  // The first statement after the last restart meets the broken connection.
+  (void)(*db)->countUnheard();
+  auto rows = (*db)->resultRows(kCampaign);
+  auto left = (*db)->numbersOf(kCampaign);
+  if (!rows || !left) {
+    std::fprintf(stderr, "bench-campaign: %s\n",
+                 qPrintable((rows ? left.status() : rows.status()).message()));
+    return 1;
+  }
+  std::map<QString, int> stored;
+  int wrong = 0;
+  for (const ResultRow& row : *rows) {
+    ++stored[row.telefone];
+    wrong += row.status != statusOf(row.telefone);
+  }
+  std::set<QString> listed;
+  for (const PhoneRow& row : *left) listed.insert(row.telefone);
+  int lost = 0, both = 0, twice = 0, undialed = 0;
+  for (const QString& number : numbers) {
+    const int results = stored.count(number) ? stored[number] : 0;
+    const bool inList = listed.count(number) > 0;
+    lost += !inList && results == 0;
+    both += inList && results > 0;
+    twice += results > 1;
+    undialed += dials.count(number) == 0;
+  }
+  const double rate = claims / seconds, baseRate = baseline.claims / baseline.seconds;
+  std::printf("\nSeveral dialers on one server: %d numbers, %d dialer processes of 8 lines\n",
+              count, dialers);
+  std::printf(
+      "  server restarted %d times; %d statements failed meanwhile (their numbers released"
+      " or held); %d dialer processes failed\n",
+      restarts, errors, failedDialers);
+  std::printf(
+      "  numbers lost: %d, dialed on two lines at once: %d, in both tables: %d, stored "
+      "twice: %d, never dialed: %d (target: 0 each)\n",
+      lost, atOnce, both, twice, undialed);
+  std::printf(
+      "  results stored other than the line's: %d (target 0); dialed again after a"
+      " failed statement: %d\n",
+      wrong, again);
+  std::printf(
+      "  claims (each with its call's statements): %d in %.1f s, %.0f/s; one process on the"
+      " SQLite file: %d in %.1f s, %.0f/s; ratio %.2f (neither waits for the disk)\n",
+      claims, seconds, rate, baseline.claims, baseline.seconds, baseRate, rate / baseRate);
+  std::fflush(stdout);
+  return lost || atOnce || both || twice || wrong || failedDialers ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,15 +646,25 @@ int main(int argc, char** argv) {
       QStringLiteral(
           "Usage: bench-campaign [--numbers N] [--fault-numbers N] [--noise LIST] [--seed S]\n"
           "                      [--tones PLAN] [--voice DIR] [--line CODEC]\n"
+          "       bench-campaign --postgres [--numbers N] [--dialers D]\n"
           "Dials a mixed campaign on eight simulated lines at each noise level, then a\n"
           "long one with faults injected, and prints accuracy, losses and speed.\n"
+          "--postgres: D dialer processes (default 3) of eight lines each on one\n"
+          "campaign of N numbers (default 30000) on a throw-away PostgreSQL server,\n"
+          "restarted twice; prints losses and claims per second against SQLite.\n"
           "--voice: the parties speak the WAV recordings of DIR (default: babble);\n"
           "--line: their voice goes through a line: band-limited, and alaw, ulaw, gsm\n"
           "or none (the band limit alone).\n"));
-  for (const char* name : {"numbers", "fault-numbers", "noise", "seed", "tones", "voice", "line"}) {
+  for (const char* name : {"numbers", "fault-numbers", "noise", "seed", "tones", "voice", "line",
+                           "dialers", "postgres-dialer", "owner"}) {
     line.addValue(QString::fromLatin1(name));
   }
+  line.addFlag(QStringLiteral("postgres"));
   if (const auto rc = line.parse(app.arguments().mid(1), out, err)) return *rc;
+  if (line.isSet(QStringLiteral("postgres-dialer"))) {  // one of --postgres's dialers
+    return dialerProcess(line.value(QStringLiteral("postgres-dialer")),
+                         line.value(QStringLiteral("owner")));
+  }
   if (!line.positional().isEmpty()) {
     return line.usageError(QStringLiteral("unexpected '%1'").arg(line.positional()[0]), err);
   }
@@ -365,7 +679,13 @@ int main(int argc, char** argv) {
   base.numbers = number("numbers", base.numbers);
   faultNumbers = number("fault-numbers", faultNumbers);
   base.seed = number("seed", base.seed);
-  if (!ok) return line.usageError(QStringLiteral("a count or seed is not a whole number"), err);
+  const int dialers = number("dialers", 3);
+  if (!ok || dialers < 1) {
+    return line.usageError(QStringLiteral("a count or seed is not a whole number"), err);
+  }
+  if (line.isSet(QStringLiteral("postgres"))) {
+    return postgresRun(line.isSet(QStringLiteral("numbers")) ? base.numbers : 30000, dialers);
+  }
   if (line.isSet(QStringLiteral("noise"))) {
     noise = line.value(QStringLiteral("noise")).split(',', Qt::SkipEmptyParts);
   }

@@ -202,7 +202,7 @@ void benchGeneration(const QString& folder, int numbers, double idleSeconds) {
   dialogs.message = [&](const QString& text, const QString&) { messages << text; };
   dialogs.openFile = [&](const QString&, const QString&) { return folder + "/grande.txt"; };
   CampaignPanel panel(
-      dialer.core().editors(), scheduler, [&] { return dialer.database().database()->file(); },
+      dialer.core().editors(), scheduler, [&] { return dialer.database().database()->source(); },
       dialogs);
   bool ended = false;
   QObject::connect(&panel, &CampaignPanel::generationEnded, [&] { ended = true; });

@@ -1,7 +1,9 @@
-// CallDatabase: the file vantor.db shared by the dialer and the recordings
-// browser. It holds the numbers still to be dialled (telefones), the campaigns
-// (campanhas), one result table per campaign with its finished numbers, and
-// the recorded calls (registro).
+// CallDatabase: the database shared by the dialer and the recordings browser,
+// the file vantor.db (SQLite, the default) or a database on a PostgreSQL
+// server that several dialers and browsers share. It holds the numbers still
+// to be dialled (telefones), the campaigns (campanhas), one result table per
+// campaign with its finished numbers, and the recorded calls (registro), each
+// naming the PC that recorded it.
 //
 // One method per statement. Every statement is prepared once per connection
 // and takes its values bound, never spliced into the SQL text; the only names
@@ -14,11 +16,16 @@
 // not wildcards).
 //
 // The file uses the WAL journal and a busy timeout, so the two programs may
-// have it open at the same time; claimNextNumber() and moveNumber() stay
-// correct with several connections on one file, and so do new passes: a
-// claimed row carries its owner and a lease (telefones.Dono, telefones.Prazo
-// in seconds since 1970 UTC), so one dialer's new pass never frees a number
+// have it open at the same time; on either engine claimNextNumber() and
+// moveNumber() stay correct with several connections (on the server a claim
+// skips the rows another dialer is taking), and so do new passes: a claimed
+// row carries its owner and a lease (telefones.Dono, telefones.Prazo in
+// seconds since 1970 UTC), so one dialer's new pass never frees a number
 // another dialer is calling.
+//
+// A server connection that breaks fails the statement that met it (an error
+// Status, as any database failure); the next statement connects again and the
+// listener (setListener) hears so once.
 //
 // Threads: a CallDatabase belongs to the thread that opened it.
 #pragma once
@@ -37,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "common/sqlite.h"
+#include "common/sql_backend.h"
 #include "common/status.h"
 
 namespace doruzudo {
@@ -104,6 +111,7 @@ struct RecordingRow {
   QDate dataIni, dataFin;
   QTime horaIni, horaFin;
   QString origem, destino, obs, path, nCanal, ouvida;
+  QString pc;  // the PC that recorded it (its host name); the file lies there
 };
 
 struct NewRecording {
@@ -112,15 +120,21 @@ struct NewRecording {
   QTime time;
   QString path;  // full path of the recording file
   int channel = 0;
+  QString pc;  // the recording PC; empty: this one (its host name)
 };
 
 enum class HeardFilter { All, Unheard, Heard };
 
 // Who takes a number and for how long: the dialer (its PC and process) and
-// the end of the lease it renews while the call lasts.
+// the end of the lease it renews while the call lasts, by the dialer's clock
+// at `at`. On a server the lease runs on the server's clock (its length is
+// at..until), so that dialers whose clocks differ (other PCs, or a run in
+// virtual time) never judge each other's leases; without `at`, `until` is
+// taken as a time on the server's clock.
 struct NumberClaim {
   QString owner;  // empty: no owner, the claim lasts until the next pass
   QDateTime until;
+  QDateTime at{};
 };
 
 // The ways the recordings browser searches registro, in the order of its list.
@@ -147,7 +161,7 @@ struct RecordingSearch {
 
 class CallDatabase {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   static QString fileName() { return QStringLiteral("vantor.db"); }
   // folder + "/vantor.db".
   static QString filePath(const QString& folder);
@@ -159,13 +173,31 @@ class CallDatabase {
   static Result<std::shared_ptr<CallDatabase>> open(const QString& folder, bool create = true);
   // The same for a file path; ":memory:" gives a private database.
   static Result<std::shared_ptr<CallDatabase>> openFile(const QString& file, bool create = true);
+  // The database on a PostgreSQL server (`conninfo` as libpq takes it); the
+  // schema is laid down or upgraded.
+  static Result<std::shared_ptr<CallDatabase>> openServer(const QString& conninfo);
+  // The database the settings name: the server of `conninfo` (ConexaoBD)
+  // when it is set, else vantor.db in `folder` (PathBD).
+  static Result<std::shared_ptr<CallDatabase>> connect(const QString& conninfo,
+                                                       const QString& folder, bool create = true);
 
   ~CallDatabase();
   CallDatabase(const CallDatabase&) = delete;
   CallDatabase& operator=(const CallDatabase&) = delete;
 
-  QString file() const { return db_->fileName(); }
-  sql::Database& connection() { return *db_; }
+  // What opens this database again on another connection (a worker
+  // thread's): the file, or "server:" and the connection string. It may hold
+  // a password: never shown nor logged (file() is the form to show).
+  QString source() const { return source_; }
+  static Result<std::shared_ptr<CallDatabase>> openSource(const QString& source,
+                                                          bool create = false);
+  // The file, or the server's connection string without its password.
+  QString file() const { return db_->name(); }
+  sql::Connection& connection() { return *db_; }
+  // Hears, once, that a lost connection to the server is back.
+  void setListener(std::function<void(const QString&)> listener) {
+    db_->setListener(std::move(listener));
+  }
 
   // A name a campaign and its result table may bear: upper-case letters A-Z,
   // digits and "_", not one of the fixed tables (telefones, campanhas,
@@ -189,8 +221,9 @@ class CallDatabase {
   // The owner's calls on rows `codes` go on: their leases now end at `until`.
   // Rows the owner does not hold (its claim ended, or ran out and was freed)
   // are left alone. One statement.
+  // `at`: the owner's clock now, as NumberClaim::at.
   Status renewClaims(const QString& owner, const std::vector<int64_t>& codes,
-                     const QDateTime& until);
+                     const QDateTime& until, const QDateTime& at = {});
   // The owner's call on the row is over: the row keeps Busy "SIM" for the
   // rest of the pass but is held no more. Nothing when another owner holds it.
   Status endClaim(int64_t codigo, const QString& owner);
@@ -201,8 +234,10 @@ class CallDatabase {
   // no number is called on two lines at once, whichever dialer starts the
   // pass, and the rows held for their move. One statement. Returns the rows
   // made free.
+  // On a server the leases are judged by the server's clock, not `now`.
   Result<int> startNewPass(const QString& campaign, const QDateTime& now);
-  // Rows of the campaign a live owner holds at `now`.
+  // Rows of the campaign a live owner holds at `now` (on a server: now by
+  // its clock).
   Result<int> heldNumbers(const QString& campaign, const QDateTime& now);
   // The attempt is being made: Busy "SIM", Tentativas, Data and Hora.
   Status countAttempt(int64_t codigo, int attempts, const QDate& date, const QTime& time);
@@ -295,16 +330,20 @@ class CallDatabase {
   Result<int> countUnheard();
 
  private:
-  explicit CallDatabase(std::shared_ptr<sql::Database> db) : db_(std::move(db)) {}
+  explicit CallDatabase(std::unique_ptr<sql::Connection> db) : db_(std::move(db)) {}
+  static Result<std::shared_ptr<CallDatabase>> start(std::unique_ptr<sql::Connection> db,
+                                                     QString source);
   Status ensureSchema();
+  bool postgres() const { return db_->dialect() == sql::Dialect::Postgres; }
   // The cached prepared statement for `sqlText`, reset and unbound.
-  Result<sql::Statement*> statement(const QByteArray& sqlText);
+  Result<sql::Query*> statement(const QByteArray& sqlText);
   Result<QByteArray> resultTableSql(const char* before, const QString& campaign, const char* after);
-  Result<sql::Statement*> searchStatement(const RecordingSearch& search, const char* columns,
-                                          const char* tail);
+  Result<sql::Query*> searchStatement(const RecordingSearch& search, const char* columns,
+                                      const char* tail);
 
-  std::shared_ptr<sql::Database> db_;
-  std::map<QByteArray, sql::Statement> statements_;  // destroyed before db_
+  std::unique_ptr<sql::Connection> db_;
+  QString source_;
+  std::map<QByteArray, std::unique_ptr<sql::Query>> statements_;  // destroyed before db_
 };
 
 // Storage forms of dates and times (NULL for a null value).

@@ -20,6 +20,20 @@ int64_t leaseValue(const QDateTime& at) {
   return at.isValid() ? at.toSecsSinceEpoch() : 0;
 }
 
+// On the server a lease end is its length from the server's clock (a bound
+// value N and a flag F: N + F * now), so that dialers with other clocks agree;
+// without the claimer's clock the end is taken as it is.
+#define SERVER_NOW "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)"
+#define SERVER_LEASE(n, f) n "::bigint+" f "::bigint*" SERVER_NOW
+
+void bindLease(sql::Query& st, int length, int flag, const QDateTime& until, const QDateTime& at) {
+  if (at.isValid()) {
+    st.bind(length, static_cast<int64_t>(at.secsTo(until))).bind(flag, 1);
+  } else {
+    st.bind(length, leaseValue(until)).bind(flag, 0);
+  }
+}
+
 QByteArray phoneSelect(const char* tail) {
   return QByteArray("SELECT ") + kPhoneColumns + " FROM telefones " + tail;
 }
@@ -31,38 +45,61 @@ Result<std::optional<PhoneRow>> CallDatabase::selectNextNumber(const QString& ca
   if (!st) return st.status();
   (*st)->bind(1, campaign).bind(2, calldb::kBusyNo);
   std::optional<PhoneRow> row;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { row = readPhone(r); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { row = readPhone(r); }); !s) return s;
   return row;
 }
 
 Result<std::optional<PhoneRow>> CallDatabase::claimNextNumber(const QString& campaign,
                                                               const NumberClaim& claim) {
-  // One statement: the row is chosen and marked under the same write lock.
-  auto st = statement(QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=?5 WHERE "código"=)"
-                                 R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
-                                 R"(ORDER BY "código" LIMIT 1) RETURNING )") +
-                      kPhoneColumns);
+  // One statement: the row is chosen and marked under the same write lock
+  // (the file's). On the server the chosen row is locked, and a row another
+  // dialer is taking at that moment is skipped, not waited for.
+  static const QByteArray sqlite =
+      QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=?5 WHERE "código"=)"
+                 R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
+                 R"(ORDER BY "código" LIMIT 1) RETURNING )") +
+      kPhoneColumns;
+  static const QByteArray server =
+      QByteArray(R"(UPDATE telefones SET Busy=?1,Dono=?4,Prazo=)" SERVER_LEASE(
+          "?5", "?6") R"( WHERE "código"=)"
+                      R"((SELECT "código" FROM telefones WHERE Campanha=?2 AND Busy=?3 )"
+                      R"(ORDER BY "código" LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING )") +
+      kPhoneColumns;
+  auto st = statement(postgres() ? server : sqlite);
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyYes).bind(2, campaign).bind(3, calldb::kBusyNo);
   if (claim.owner.isEmpty()) {
-    (*st)->bindNull(4).bindNull(5);
+    (*st)->bindNull(4).bindNull(5).bindNull(6);
+  } else if (postgres()) {
+    (*st)->bind(4, claim.owner);
+    bindLease(**st, 5, 6, claim.until, claim.at);
   } else {
     (*st)->bind(4, claim.owner).bind(5, leaseValue(claim.until));
   }
   std::optional<PhoneRow> row;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { row = readPhone(r); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { row = readPhone(r); }); !s) return s;
   return row;
 }
 
 Status CallDatabase::renewClaims(const QString& owner, const std::vector<int64_t>& codes,
-                                 const QDateTime& until) {
+                                 const QDateTime& until, const QDateTime& at) {
   if (codes.empty()) return Status::Ok();
-  auto st = statement(R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
-                      R"((SELECT value FROM json_each(?3)))");
+  auto st = statement(
+      postgres()
+          ? R"(UPDATE telefones SET Prazo=)" SERVER_LEASE(
+                "?1", "?4") R"( WHERE Dono=?2 AND "código" IN )"
+                            R"((SELECT value::bigint FROM json_array_elements_text(?3::json)))"
+          : R"(UPDATE telefones SET Prazo=?1 WHERE Dono=?2 AND "código" IN )"
+            R"((SELECT value FROM json_each(?3)))");
   if (!st) return st.status();
   QJsonArray list;
   for (int64_t code : codes) list.append(static_cast<qint64>(code));
-  (*st)->bind(1, leaseValue(until)).bind(2, owner);
+  if (postgres()) {
+    bindLease(**st, 1, 4, until, at);
+  } else {
+    (*st)->bind(1, leaseValue(until));
+  }
+  (*st)->bind(2, owner);
   (*st)->bind(3, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
   return stepAll(**st);
 }
@@ -82,8 +119,14 @@ Status CallDatabase::releaseNumber(int64_t codigo) {
 }
 
 Result<int> CallDatabase::startNewPass(const QString& campaign, const QDateTime& now) {
-  auto st = statement(R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
-                      R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=?3) AND Busy IS NOT ?4)");
+  // On the server ?3 is not used: its clock judges the leases.
+  auto st = statement(
+      postgres()
+          ? R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
+            R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=)" SERVER_NOW
+            R"() AND Busy IS DISTINCT FROM ?4)"
+          : R"(UPDATE telefones SET Busy=?1,Dono=NULL,Prazo=NULL WHERE Campanha=?2 )"
+            R"(AND (Dono IS NULL OR Prazo IS NULL OR Prazo<=?3) AND Busy IS DISTINCT FROM ?4)");
   if (!st) return st.status();
   (*st)->bind(1, calldb::kBusyNo).bind(2, campaign).bind(3, leaseValue(now));
   (*st)->bind(4, calldb::kBusyHeld);
@@ -93,11 +136,13 @@ Result<int> CallDatabase::startNewPass(const QString& campaign, const QDateTime&
 
 Result<int> CallDatabase::heldNumbers(const QString& campaign, const QDateTime& now) {
   auto st = statement(
-      R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>?2)");
+      postgres()
+          ? R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>)" SERVER_NOW
+          : R"(SELECT COUNT(*) FROM telefones WHERE Campanha=?1 AND Dono IS NOT NULL AND Prazo>?2)");
   if (!st) return st.status();
   (*st)->bind(1, campaign).bind(2, leaseValue(now));
   int held = 0;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { held = r.integer(0); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { held = r.integer(0); }); !s) return s;
   return held;
 }
 
@@ -123,7 +168,7 @@ Result<std::optional<PhoneRow>> CallDatabase::selectNumber(int64_t codigo) {
   if (!st) return st.status();
   (*st)->bind(1, codigo);
   std::optional<PhoneRow> row;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { row = readPhone(r); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { row = readPhone(r); }); !s) return s;
   return row;
 }
 
@@ -161,7 +206,7 @@ Result<std::vector<int64_t>> CallDatabase::heldForMove(const QString& campaign) 
   if (!st) return st.status();
   (*st)->bind(1, campaign).bind(2, calldb::kBusyHeld);
   std::vector<int64_t> codes;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { codes.push_back(r.int64(0)); }); !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { codes.push_back(r.int64(0)); }); !s) {
     return s;
   }
   return codes;
@@ -184,8 +229,7 @@ Result<std::vector<PhoneRow>> CallDatabase::numbersOf(const QString& campaign) {
   if (!st) return st.status();
   (*st)->bind(1, campaign);
   std::vector<PhoneRow> rows;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(readPhone(r)); });
-      !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { rows.push_back(readPhone(r)); }); !s) {
     return s;
   }
   return rows;
@@ -196,7 +240,7 @@ Result<bool> CallDatabase::campaignExists(const QString& name) {
   if (!st) return st.status();
   (*st)->bind(1, name);
   bool found = false;
-  if (Status s = stepAll(**st, [&](const sql::Statement&) { found = true; }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query&) { found = true; }); !s) return s;
   return found;
 }
 
@@ -206,7 +250,7 @@ Result<int64_t> CallDatabase::insertCampaign(const QString& name, const QDate& d
   if (!st) return st.status();
   (*st)->bind(1, name).bind(2, dateValue(date));
   std::optional<int64_t> id;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { id = r.int64(0); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { id = r.int64(0); }); !s) return s;
   if (!id) return Status::Error(QStringLiteral("campanhas: no id returned"));
   return *id;
 }
@@ -215,10 +259,17 @@ Status CallDatabase::createResultTable(const QString& name) {
   if (!isValidTableName(name)) {
     return Status::Error(QStringLiteral("invalid campaign table name '%1'").arg(name));
   }
-  const QByteArray text = "CREATE TABLE " + sql::quoteIdentifier(name).toUtf8() +
-                          " (Codigo INTEGER, Telefone TEXT, Tentativas INTEGER, Busy TEXT,"
-                          " Campanha TEXT, ID_Campanha INTEGER, Data TEXT, Hora TEXT,"
-                          " Status TEXT, Opcao1 TEXT);";
+  // On the server a row's place in insertion order is a column of its own
+  // (the file has its rowid).
+  const QByteArray text =
+      "CREATE TABLE " + sql::quoteIdentifier(name).toUtf8() +
+      (postgres() ? " (Codigo BIGINT, Telefone TEXT COLLATE \"C\", Tentativas INTEGER,"
+                    " Busy TEXT COLLATE \"C\", Campanha TEXT COLLATE \"C\", ID_Campanha BIGINT,"
+                    " Data TEXT COLLATE \"C\", Hora TEXT COLLATE \"C\", Status TEXT COLLATE \"C\","
+                    " Opcao1 TEXT COLLATE \"C\", ordem BIGINT GENERATED ALWAYS AS IDENTITY);"
+                  : " (Codigo INTEGER, Telefone TEXT, Tentativas INTEGER, Busy TEXT,"
+                    " Campanha TEXT, ID_Campanha INTEGER, Data TEXT, Hora TEXT,"
+                    " Status TEXT, Opcao1 TEXT);");
   return db_->exec(text.constData());
 }
 
@@ -240,7 +291,7 @@ Status CallDatabase::insertNumbers(const QStringList& numbers, const QString& ca
       "INSERT INTO telefones(Telefone,Campanha,ID_Campanha,Busy) "
       "VALUES (?1,?2,?3,?4)");
   if (!st) return st.status();
-  sql::Statement& insert = **st;
+  sql::Query& insert = **st;
   qsizetype done = 0;
   for (const QString& number : numbers) {
     insert.reset();
@@ -284,7 +335,7 @@ Result<std::vector<CampaignRow>> CallDatabase::searchCampaigns(const QDate& from
   if (!st) return st.status();
   (*st)->bind(1, dateValue(from)).bind(2, dateValue(to));
   std::vector<CampaignRow> rows;
-  Status s = stepAll(**st, [&](const sql::Statement& r) {
+  Status s = stepAll(**st, [&](const sql::Query& r) {
     rows.push_back({r.int64(0), r.text(1), storedDate(r.text(2))});
   });
   if (!s) return s;
@@ -292,28 +343,26 @@ Result<std::vector<CampaignRow>> CallDatabase::searchCampaigns(const QDate& from
 }
 
 Result<std::vector<ResultRow>> CallDatabase::resultRows(const QString& campaign) {
-  auto text =
-      resultTableSql((QByteArray("SELECT ") + calldb::kResultColumns + " FROM ").constData(),
-                     campaign, " ORDER BY Data, rowid");
+  auto text = resultTableSql(
+      (QByteArray("SELECT ") + calldb::kResultColumns + " FROM ").constData(), campaign,
+      postgres() ? " ORDER BY Data NULLS FIRST, ordem" : " ORDER BY Data, rowid");
   if (!text) return text.status();
   auto st = statement(*text);
   if (!st) return st.status();
   std::vector<ResultRow> rows;
-  Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(calldb::readResult(r)); });
+  Status s = stepAll(**st, [&](const sql::Query& r) { rows.push_back(calldb::readResult(r)); });
   if (!s) return s;
   return rows;
 }
 
 Result<std::vector<StatusTotal>> CallDatabase::statusTotals(const QString& campaign) {
   auto text = resultTableSql("SELECT COUNT(Status) AS soma, Status FROM ", campaign,
-                             " GROUP BY Status ORDER BY Status");
+                             " GROUP BY Status ORDER BY Status NULLS FIRST");
   if (!text) return text.status();
   auto st = statement(*text);
   if (!st) return st.status();
   std::vector<StatusTotal> rows;
-  Status s = stepAll(**st, [&](const sql::Statement& r) {
-    rows.push_back({r.text(1), r.integer(0)});
-  });
+  Status s = stepAll(**st, [&](const sql::Query& r) { rows.push_back({r.text(1), r.integer(0)}); });
   if (!s) return s;
   return rows;
 }

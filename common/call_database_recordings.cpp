@@ -1,4 +1,5 @@
 // CallDatabase: registro, the recorded calls.
+#include <QSysInfo>
 #include <algorithm>
 
 #include "common/call_database.h"
@@ -13,7 +14,7 @@ using calldb::stepAll;
 
 namespace {
 
-void bindSearch(sql::Statement& st, const RecordingSearch& search) {
+void bindSearch(sql::Query& st, const RecordingSearch& search) {
   switch (search.kind) {
     case RecordingSearchKind::ByDateAndTime:
       st.bind(3, timeValue(search.fromTime)).bind(4, timeValue(search.toTime));
@@ -47,13 +48,14 @@ constexpr int kIdsPerStatement = 100;
 
 Result<int64_t> CallDatabase::insertRecording(const NewRecording& rec) {
   auto st = statement(
-      "INSERT INTO registro(ramal,data_ini,hora_ini,path,nCanal,ouvida) "
-      "VALUES (?1,?2,?3,?4,?5,?6) RETURNING id");
+      "INSERT INTO registro(ramal,data_ini,hora_ini,path,nCanal,ouvida,pc) "
+      "VALUES (?1,?2,?3,?4,?5,?6,?7) RETURNING id");
   if (!st) return st.status();
   (*st)->bind(1, rec.ramal).bind(2, dateValue(rec.date)).bind(3, timeValue(rec.time));
   (*st)->bind(4, rec.path).bind(5, QString::number(rec.channel)).bind(6, calldb::kHeardNo);
+  (*st)->bind(7, rec.pc.isEmpty() ? QSysInfo::machineHostName() : rec.pc);
   std::optional<int64_t> id;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { id = r.int64(0); }); !s) return s;
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { id = r.int64(0); }); !s) return s;
   if (!id) return Status::Error(QStringLiteral("registro: no id returned"));
   return *id;
 }
@@ -72,14 +74,14 @@ Result<std::optional<RecordingRow>> CallDatabase::recording(int64_t id) {
   if (!st) return st.status();
   (*st)->bind(1, id);
   std::optional<RecordingRow> row;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { row = readRecording(r); }); !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { row = readRecording(r); }); !s) {
     return s;
   }
   return row;
 }
 
-Result<sql::Statement*> CallDatabase::searchStatement(const RecordingSearch& search,
-                                                      const char* columns, const char* tail) {
+Result<sql::Query*> CallDatabase::searchStatement(const RecordingSearch& search,
+                                                  const char* columns, const char* tail) {
   const QByteArray sqlText = calldb::recordingSearchSql(search, columns, tail);
   if (sqlText.isEmpty()) return Status::Error(QStringLiteral("no such search"));
   auto st = statement(sqlText);
@@ -92,9 +94,14 @@ Result<std::vector<RecordingRow>> CallDatabase::searchRecordings(const Recording
                                                                  int limit) {
   auto st = searchStatement(search, calldb::kRecordingColumns, " LIMIT ?7");
   if (!st) return st.status();
-  (*st)->bind(7, limit);
+  // No limit: -1 for the file, NULL for the server.
+  if (limit < 0 && postgres()) {
+    (*st)->bindNull(7);
+  } else {
+    (*st)->bind(7, limit);
+  }
   std::vector<RecordingRow> rows;
-  Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(readRecording(r)); });
+  Status s = stepAll(**st, [&](const sql::Query& r) { rows.push_back(readRecording(r)); });
   if (!s) return s;
   return rows;
 }
@@ -103,7 +110,7 @@ Result<std::vector<int64_t>> CallDatabase::searchRecordingIds(const RecordingSea
   auto st = searchStatement(search, "id", "");
   if (!st) return st.status();
   std::vector<int64_t> ids;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { ids.push_back(r.int64(0)); }); !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { ids.push_back(r.int64(0)); }); !s) {
     return s;
   }
   return ids;
@@ -129,7 +136,7 @@ Result<std::vector<RecordingRow>> CallDatabase::recordingsByIds(std::span<const 
         (*st)->bindNull(i + 1);
       }
     }
-    Status s = stepAll(**st, [&](const sql::Statement& r) { rows.push_back(readRecording(r)); });
+    Status s = stepAll(**st, [&](const sql::Query& r) { rows.push_back(readRecording(r)); });
     if (!s) return s;
   }
   std::sort(rows.begin(), rows.end(),
@@ -169,7 +176,7 @@ Result<std::vector<RecordingRow>> CallDatabase::unfinishedRecordings() {
   auto st = statement("SELECT id FROM registro WHERE hora_fin IS NULL ORDER BY id");
   if (!st) return st.status();
   std::vector<int64_t> ids;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { ids.push_back(r.int64(0)); }); !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { ids.push_back(r.int64(0)); }); !s) {
     return s;
   }
   return recordingsByIds(ids);
@@ -216,7 +223,7 @@ Result<int> CallDatabase::countUnheard() {
   if (!st) return st.status();
   (*st)->bind(1, calldb::kHeardNo);
   int count = 0;
-  if (Status s = stepAll(**st, [&](const sql::Statement& r) { count = r.integer(0); }); !s) {
+  if (Status s = stepAll(**st, [&](const sql::Query& r) { count = r.integer(0); }); !s) {
     return s;
   }
   return count;

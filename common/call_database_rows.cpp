@@ -2,7 +2,7 @@
 
 namespace doruzudo::calldb {
 
-Status stepAll(sql::Statement& st, const std::function<void(const sql::Statement&)>& read) {
+Status stepAll(sql::Query& st, const std::function<void(const sql::Query&)>& read) {
   for (;;) {
     auto row = st.step();
     if (!row) {
@@ -16,20 +16,20 @@ Status stepAll(sql::Statement& st, const std::function<void(const sql::Statement
   return Status::Ok();
 }
 
-Status runOne(sql::Database& db, sql::Statement& st, const QString& what) {
+Status runOne(sql::Connection& db, sql::Query& st, const QString& what) {
   if (Status s = stepAll(st); !s) return s;
   if (db.changes() != 1) return Status::Error(what + QStringLiteral(": no such row"));
   return Status::Ok();
 }
 
-std::optional<int> optionalInt(const sql::Statement& st, int column) {
+std::optional<int> optionalInt(const sql::Query& st, int column) {
   if (st.isNull(column)) return std::nullopt;
   return st.integer(column);
 }
 
 // The columns a number has in telefones and in its campaign's result table.
 template <typename Row>
-void readNumberColumns(const sql::Statement& st, Row& row) {
+void readNumberColumns(const sql::Query& st, Row& row) {
   row.codigo = st.int64(0);
   row.telefone = st.text(1);
   row.tentativas = optionalInt(st, 2);
@@ -40,21 +40,21 @@ void readNumberColumns(const sql::Statement& st, Row& row) {
   row.status = st.text(7);
 }
 
-PhoneRow readPhone(const sql::Statement& st) {
+PhoneRow readPhone(const sql::Query& st) {
   PhoneRow row;
   readNumberColumns(st, row);
   row.busy = st.text(8);
   return row;
 }
 
-ResultRow readResult(const sql::Statement& st) {
+ResultRow readResult(const sql::Query& st) {
   ResultRow row;
   readNumberColumns(st, row);
   row.opcao1 = st.text(8);
   return row;
 }
 
-RecordingRow readRecording(const sql::Statement& st) {
+RecordingRow readRecording(const sql::Query& st) {
   RecordingRow row;
   row.id = st.int64(0);
   row.ramal = st.text(1);
@@ -68,6 +68,7 @@ RecordingRow readRecording(const sql::Statement& st) {
   row.path = st.text(9);
   row.nCanal = st.text(10);
   row.ouvida = st.text(11);
+  row.pc = st.text(12);
   return row;
 }
 
@@ -79,7 +80,7 @@ constexpr const char* kSearchWhere[] = {
     "hora_ini BETWEEN ?3 AND ?4",
     "data_ini BETWEEN ?1 AND ?2 AND hora_ini BETWEEN ?3 AND ?4",
     "instr(fold(origem),?5)>0",
-    "1",
+    "1=1",
     "instr(fold(obs),?5)>0",
     "instr(fold(ramal),?5)=1",
     "instr(destino,?6)>0",

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <algorithm>
 #include <set>
 #include <thread>
 
+#include "common/scratch_postgres.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
@@ -15,14 +17,32 @@ namespace {
 
 using testing::TempDir;
 
-std::shared_ptr<CallDatabase> openIn(const TempDir& dir) {
-  auto db = CallDatabase::open(dir.path());
-  EXPECT_TRUE(db.ok()) << db.message().toStdString();
-  return db.ok() ? *db : nullptr;
-}
+// The engines the call database runs on: vantor.db, or a database on a
+// PostgreSQL server (the test program's own, see tests/postgres_server.h).
+enum class Engine { File, Server };
 
-class CallDatabaseTest : public ::testing::Test {
+class CallDatabaseFixture : public ::testing::Test {
  protected:
+  // Opens the database of `engine` (a fresh one on the server).
+  void openEngine(Engine engine) {
+    if (engine == Engine::Server) {
+      PostgresServer& server = PostgresServer::shared();
+      if (!server.available()) GTEST_SKIP() << "PostgreSQL: " << server.reason().toStdString();
+      auto created = server.createDatabase();
+      ASSERT_TRUE(created.ok()) << created.message().toStdString();
+      conninfo = *created;
+    }
+    db = connectAgain();
+    ASSERT_TRUE(db);
+  }
+
+  // Another connection to the same database, as another program has.
+  std::shared_ptr<CallDatabase> connectAgain() {
+    auto opened = CallDatabase::connect(conninfo, dir.path());
+    EXPECT_TRUE(opened.ok()) << opened.message().toStdString();
+    return opened.ok() ? *opened : nullptr;
+  }
+
   // A generated campaign: its row, its result table and its numbers.
   int64_t addCampaign(const QString& name, const QStringList& numbers,
                       QDate date = QDate(2026, 3, 25)) {
@@ -57,13 +77,37 @@ class CallDatabaseTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::shared_ptr<CallDatabase> db = openIn(dir);
+  QString conninfo;  // empty: the file in dir
+  std::shared_ptr<CallDatabase> db;
 };
 
-TEST_F(CallDatabaseTest, CreatesVersionedSchemaWithTheAccentedKeyAndReopens) {
+// The cases that hold on both engines.
+class CallDatabaseTest : public CallDatabaseFixture, public ::testing::WithParamInterface<Engine> {
+ protected:
+  void SetUp() override { openEngine(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallDatabaseTest, ::testing::Values(Engine::File, Engine::Server),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                           return info.param == Engine::File ? "File" : "Server";
+                         });
+
+// The file's own cases (its permissions, SQLite's schema and triggers).
+class CallDatabaseFileTest : public CallDatabaseFixture {
+ protected:
+  void SetUp() override { openEngine(Engine::File); }
+};
+
+// The server's own cases.
+class CallDatabaseServerTest : public CallDatabaseFixture {
+ protected:
+  void SetUp() override { openEngine(Engine::Server); }
+};
+
+TEST_F(CallDatabaseFileTest, CreatesVersionedSchemaWithTheAccentedKeyAndReopens) {
   ASSERT_TRUE(db);
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("vantor.db"))));
-  EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
+  EXPECT_EQ(db->connection().schemaVersion(), CallDatabase::kSchemaVersion);
   for (const char* file : {"vantor.db", "vantor.db-wal", "vantor.db-shm"}) {
     EXPECT_EQ(QFile::permissions(dir.file(QString::fromLatin1(file))),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
@@ -72,8 +116,8 @@ TEST_F(CallDatabaseTest, CreatesVersionedSchemaWithTheAccentedKeyAndReopens) {
   }
   auto st = db->connection().prepare("SELECT name FROM pragma_table_info('campanhas') LIMIT 1");
   ASSERT_TRUE(st.ok());
-  ASSERT_TRUE(*st->step());
-  EXPECT_EQ(st->text(0), QStringLiteral("código"));
+  ASSERT_TRUE(*(*st)->step());
+  EXPECT_EQ((*st)->text(0), QStringLiteral("código"));
 
   addCampaign(QStringLiteral("C1"), {QStringLiteral("123")});
   db.reset();
@@ -82,13 +126,27 @@ TEST_F(CallDatabaseTest, CreatesVersionedSchemaWithTheAccentedKeyAndReopens) {
   EXPECT_EQ((*again)->numbersOf(QStringLiteral("C1"))->size(), 1u);
 }
 
-TEST_F(CallDatabaseTest, RefusesMissingFolderMissingFileAndNewerSchema) {
+// On either engine the schema carries its version; another connection finds
+// it and the rows, and refuses a newer one.
+TEST_P(CallDatabaseTest, SchemaIsVersionedSharedAndNeverDowngraded) {
+  EXPECT_EQ(db->connection().schemaVersion(), CallDatabase::kSchemaVersion);
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("123")});
+  auto again = connectAgain();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->numbersOf(QStringLiteral("C1"))->size(), 1u);
+  ASSERT_TRUE(db->connection().setSchemaVersion(CallDatabase::kSchemaVersion + 1).ok());
+  auto newer = CallDatabase::connect(conninfo, dir.path());
+  ASSERT_FALSE(newer.ok());
+  EXPECT_TRUE(newer.message().contains(QStringLiteral("newer"))) << newer.message().toStdString();
+}
+
+TEST_F(CallDatabaseFileTest, RefusesMissingFolderMissingFileAndNewerSchema) {
   EXPECT_FALSE(CallDatabase::open(dir.file(QStringLiteral("none"))).ok());
   TempDir empty;
   EXPECT_FALSE(CallDatabase::open(empty.path(), /*create=*/false).ok());
   EXPECT_FALSE(QFile::exists(empty.file(QStringLiteral("vantor.db"))));
 
-  ASSERT_TRUE(db->connection().setUserVersion(CallDatabase::kSchemaVersion + 1).ok());
+  ASSERT_TRUE(db->connection().setSchemaVersion(CallDatabase::kSchemaVersion + 1).ok());
   db.reset();
   EXPECT_FALSE(CallDatabase::open(dir.path()).ok());
 }
@@ -117,7 +175,7 @@ TEST(CallDatabaseNames, TableNameCheck) {
   }
 }
 
-TEST_F(CallDatabaseTest, ValuesWithQuotesAndSqlAreStoredLiterally) {
+TEST_P(CallDatabaseTest, ValuesWithQuotesAndSqlAreStoredLiterally) {
   const QString evil = QStringLiteral("O'Brien\"; DROP TABLE registro; --");
   addCampaign(QStringLiteral("C1"), {evil});
   auto rows = db->numbersOf(QStringLiteral("C1"));
@@ -144,7 +202,7 @@ TEST_F(CallDatabaseTest, ValuesWithQuotesAndSqlAreStoredLiterally) {
   EXPECT_TRUE(db->numbersOf(QStringLiteral("C1")).ok());
 }
 
-TEST_F(CallDatabaseTest, PeriodSearchesIncludeBothEnds) {
+TEST_P(CallDatabaseTest, PeriodSearchesIncludeBothEnds) {
   addCampaign(QStringLiteral("FEV"), {}, QDate(2026, 2, 28));
   addCampaign(QStringLiteral("PRIMEIRO"), {}, QDate(2026, 3, 1));
   addCampaign(QStringLiteral("ULTIMO"), {}, QDate(2026, 3, 31));
@@ -170,7 +228,7 @@ TEST_F(CallDatabaseTest, PeriodSearchesIncludeBothEnds) {
             (std::vector<int64_t>{start}));
 }
 
-TEST_F(CallDatabaseTest, SearchesIgnoreCaseOfAccentedLettersAndTakeTextLiterally) {
+TEST_P(CallDatabaseTest, SearchesIgnoreCaseOfAccentedLettersAndTakeTextLiterally) {
   const QDate day(2026, 3, 25);
   const int64_t acao = addRecording(QStringLiteral("CANAL 1"), day, QTime(9, 0));
   const int64_t other = addRecording(QStringLiteral("CANAL 10"), day, QTime(9, 0));
@@ -192,7 +250,7 @@ TEST_F(CallDatabaseTest, SearchesIgnoreCaseOfAccentedLettersAndTakeTextLiterally
   EXPECT_EQ(ids(db->allRecordings()), (std::vector<int64_t>{acao, other, inner}));
 }
 
-TEST_F(CallDatabaseTest, HeardFilterCountAndUpdates) {
+TEST_P(CallDatabaseTest, HeardFilterCountAndUpdates) {
   const QDate day(2026, 3, 25);
   const int64_t a = addRecording(QStringLiteral("CANAL 1"), day, QTime(9, 0));
   const int64_t b = addRecording(QStringLiteral("CANAL 2"), day, QTime(9, 5));
@@ -210,12 +268,17 @@ TEST_F(CallDatabaseTest, HeardFilterCountAndUpdates) {
   EXPECT_EQ(row.dataIni, day);
   EXPECT_FALSE(row.dataFin.isValid());
   EXPECT_FALSE(row.horaFin.isValid());
+  EXPECT_EQ(row.pc, QSysInfo::machineHostName()) << "this PC recorded it";
+  auto other = db->insertRecording(
+      {QStringLiteral("CANAL 3"), day, QTime(9, 7), QStringLiteral("/g/z.wav"), 3, "pc-sala-2"});
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ((*db->recording(*other))->pc, QStringLiteral("pc-sala-2"));
   EXPECT_FALSE(db->setComment(9999, QStringLiteral("X")).ok());
   EXPECT_FALSE(db->markHeard(9999).ok());
   EXPECT_FALSE(db->completeRecording(9999, {}, {}, QTime(9, 0)).ok());
 }
 
-TEST_F(CallDatabaseTest, PhoneSearchFindsTheNumberAnywhereAndEverySearchHasOneSql) {
+TEST_P(CallDatabaseTest, PhoneSearchFindsTheNumberAnywhereAndEverySearchHasOneSql) {
   const QDate day(2026, 3, 25);
   const int64_t a = addRecording(QStringLiteral("CANAL 1"), day, QTime(9, 0));
   const int64_t b = addRecording(QStringLiteral("CANAL 2"), day, QTime(9, 5));
@@ -258,7 +321,7 @@ TEST_F(CallDatabaseTest, PhoneSearchFindsTheNumberAnywhereAndEverySearchHasOneSq
   }
 }
 
-TEST_F(CallDatabaseTest, RowsByIdComeInIdOrderWithoutTheMissingAcrossStatements) {
+TEST_P(CallDatabaseTest, RowsByIdComeInIdOrderWithoutTheMissingAcrossStatements) {
   std::vector<int64_t> all;
   ASSERT_TRUE(db->inTransaction([&]() -> Status {
                   for (int i = 0; i < 250; ++i) {
@@ -280,8 +343,8 @@ TEST_F(CallDatabaseTest, RowsByIdComeInIdOrderWithoutTheMissingAcrossStatements)
   EXPECT_TRUE(ids(db->recordingsByIds({})).empty());
 }
 
-TEST_F(CallDatabaseTest, RecordingIdIsTheRowJustInsertedWhateverOtherConnectionsDo) {
-  auto player = openIn(dir);
+TEST_P(CallDatabaseTest, RecordingIdIsTheRowJustInsertedWhateverOtherConnectionsDo) {
+  auto player = connectAgain();
   const int64_t mine = addRecording(QStringLiteral("CANAL 1"), QDate(2026, 3, 25), QTime(9, 0));
   auto theirs = player->insertRecording(
       {QStringLiteral("CANAL 2"), QDate(2026, 3, 25), QTime(9, 0), QStringLiteral("/g/y.wav"), 2});
@@ -293,7 +356,7 @@ TEST_F(CallDatabaseTest, RecordingIdIsTheRowJustInsertedWhateverOtherConnections
   EXPECT_TRUE((*db->recording(*theirs))->destino.isEmpty());
 }
 
-TEST_F(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
+TEST_P(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
   addCampaign(QStringLiteral("C2"), {QStringLiteral("9")});
   const QDateTime now(QDate(2026, 3, 25), QTime(9, 0));
@@ -312,7 +375,7 @@ TEST_F(CallDatabaseTest, ClaimTakesFirstFreeRowOnceAndNewPassStartsOver) {
   EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C2")))->telefone, QStringLiteral("9"));
 }
 
-TEST_F(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
+TEST_P(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
   const int64_t held = (*db->claimNextNumber(QStringLiteral("C1")))->codigo;
   ASSERT_TRUE(db->holdForMove(held).ok());
@@ -328,7 +391,7 @@ TEST_F(CallDatabaseTest, AHeldRowIsNeitherClaimedNorFreedButStillMoves) {
 
 // Two dialers on one file: a new pass of either frees only the rows no live
 // owner holds; a crashed owner's rows come back once its lease has run out.
-TEST_F(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
+TEST_F(CallDatabaseFileTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
   addCampaign(QStringLiteral("C1"),
               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
   const QDateTime t0(QDate(2026, 3, 25), QTime(9, 0));
@@ -358,17 +421,18 @@ TEST_F(CallDatabaseTest, NewPassFreesOnlyRowsNoLiveOwnerHolds) {
 }
 
 // A file of the first version gains the claim columns and keeps its rows.
-TEST_F(CallDatabaseTest, UpgradesAFirstVersionFileKeepingItsRows) {
+TEST_F(CallDatabaseFileTest, UpgradesAFirstVersionFileKeepingItsRows) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
   ASSERT_TRUE(db->claimNextNumber(QStringLiteral("C1"))->has_value());
   ASSERT_TRUE(db->connection()
                   .exec("ALTER TABLE telefones DROP COLUMN Dono;"
-                        "ALTER TABLE telefones DROP COLUMN Prazo; PRAGMA user_version=1;")
+                        "ALTER TABLE telefones DROP COLUMN Prazo;"
+                        "ALTER TABLE registro DROP COLUMN pc; PRAGMA user_version=1;")
                   .ok());
   db.reset();
-  db = openIn(dir);
+  db = connectAgain();
   ASSERT_TRUE(db);
-  EXPECT_EQ(db->connection().userVersion(), CallDatabase::kSchemaVersion);
+  EXPECT_EQ(db->connection().schemaVersion(), CallDatabase::kSchemaVersion);
   const auto rows = *db->numbersOf(QStringLiteral("C1"));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].busy, calldb::kBusyYes);
@@ -377,16 +441,35 @@ TEST_F(CallDatabaseTest, UpgradesAFirstVersionFileKeepingItsRows) {
                           {QStringLiteral("pc/1"), QDateTime(QDate(2026, 3, 25), QTime(9, 2))})
           ->has_value());
   EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), QDateTime(QDate(2026, 3, 25), QTime(9, 0))), 1);
+  auto recorded = db->insertRecording(
+      {QStringLiteral("CANAL 1"), QDate(2026, 3, 25), QTime(9, 0), QStringLiteral("/g/a.wav"), 1});
+  ASSERT_TRUE(recorded.ok()) << recorded.message().toStdString();
+  EXPECT_EQ((*db->recording(*recorded))->pc, QSysInfo::machineHostName());
 }
 
-TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
+// A file of the second version: its recordings keep their rows and name no
+// PC (they were recorded before PCs were named).
+TEST_F(CallDatabaseFileTest, UpgradesASecondVersionFileGivingRecordingsTheirPc) {
+  const int64_t old = addRecording(QStringLiteral("CANAL 1"), QDate(2026, 3, 25), QTime(9, 0));
+  ASSERT_TRUE(
+      db->connection().exec("ALTER TABLE registro DROP COLUMN pc; PRAGMA user_version=2;").ok());
+  db.reset();
+  db = connectAgain();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->connection().schemaVersion(), CallDatabase::kSchemaVersion);
+  const RecordingRow row = **db->recording(old);
+  EXPECT_EQ(row.ramal, QStringLiteral("CANAL 1"));
+  EXPECT_TRUE(row.pc.isEmpty());
+}
+
+TEST_P(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
   QStringList numbers;
   for (int i = 0; i < 600; ++i) numbers << QString::number(i);
   addCampaign(QStringLiteral("C1"), numbers);
   std::vector<int64_t> taken[2];
   Status failure[2];
   auto claimAll = [&](int who) {
-    auto own = CallDatabase::open(dir.path());  // a connection of its own, as a process has
+    auto own = CallDatabase::connect(conninfo, dir.path());  // its own, as a process has
     if (!own) {
       failure[who] = own.status();
       return;
@@ -412,7 +495,7 @@ TEST_F(CallDatabaseTest, TwoProcessesClaimingAtOnceNeverTakeOneRowTwice) {
   EXPECT_EQ(all.size(), 600u);
 }
 
-TEST_F(CallDatabaseTest, MoveCopiesTheLastAttemptAndDeletesTheRow) {
+TEST_P(CallDatabaseTest, MoveCopiesTheLastAttemptAndDeletesTheRow) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("5511")});
   const PhoneRow row = **db->claimNextNumber(QStringLiteral("C1"));
   ASSERT_TRUE(db->countAttempt(row.codigo, 3, QDate(2026, 3, 25), QTime(14, 7, 9)).ok());
@@ -434,7 +517,7 @@ TEST_F(CallDatabaseTest, MoveCopiesTheLastAttemptAndDeletesTheRow) {
   EXPECT_EQ(db->resultRows(QStringLiteral("C1"))->size(), 1u);
 }
 
-TEST_F(CallDatabaseTest, FailedMoveLeavesTheNumberInExactlyOneTable) {
+TEST_F(CallDatabaseFileTest, FailedMoveLeavesTheNumberInExactlyOneTable) {
   addCampaign(QStringLiteral("C1"), {QStringLiteral("1")});
   addCampaign(QStringLiteral("C2"), {QStringLiteral("2")});
   const int64_t one = (*db->numbersOf(QStringLiteral("C1")))[0].codigo;
@@ -455,7 +538,7 @@ TEST_F(CallDatabaseTest, FailedMoveLeavesTheNumberInExactlyOneTable) {
   EXPECT_TRUE(db->resultRows(QStringLiteral("C2"))->empty());
 }
 
-TEST_F(CallDatabaseTest, StatusTotalsCountEachStatusAndUnsetAsZero) {
+TEST_P(CallDatabaseTest, StatusTotalsCountEachStatusAndUnsetAsZero) {
   addCampaign(QStringLiteral("C1"),
               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
   const auto rows = *db->numbersOf(QStringLiteral("C1"));
@@ -471,6 +554,101 @@ TEST_F(CallDatabaseTest, StatusTotalsCountEachStatusAndUnsetAsZero) {
   EXPECT_EQ(totals[1].soma, 1);
   EXPECT_EQ(totals[2].status, calldb::kStatusBusy);
   EXPECT_EQ(totals[2].soma, 2);
+}
+
+// A row another dialer is claiming (its transaction still open) is skipped,
+// not waited for; the claim is one statement whoever commits first.
+TEST_F(CallDatabaseServerTest, AClaimSkipsTheRowAnotherDialerIsTaking) {
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
+  auto other = connectAgain();
+  ASSERT_TRUE(other);
+  std::optional<PhoneRow> mine, theirs;
+  ASSERT_TRUE(db->inTransaction([&]() -> Status {
+                  auto row = db->claimNextNumber(QStringLiteral("C1"), {"pc-a/1", {}});
+                  if (!row) return row.status();
+                  mine = *row;
+                  auto next = other->claimNextNumber(QStringLiteral("C1"), {"pc-b/2", {}});
+                  if (!next) return next.status();
+                  theirs = *next;
+                  return Status::Ok();
+                }).ok());
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_EQ(mine->telefone, QStringLiteral("1"));
+  EXPECT_EQ(theirs->telefone, QStringLiteral("2"));
+  EXPECT_FALSE(other->claimNextNumber(QStringLiteral("C1"))->has_value());
+}
+
+// The server restarts: the statement that meets the broken connection fails
+// as any database failure (the row stays), the next one connects again, and
+// the listener hears it once.
+TEST_F(CallDatabaseServerTest, ConnectsAgainAfterTheServerRestartsAndSaysSoOnce) {
+  PostgresServer& server = PostgresServer::shared();
+  if (!qEnvironmentVariableIsEmpty("DORUZUDO_TEST_POSTGRES")) {
+    GTEST_SKIP() << "an outside server is not restarted";
+  }
+  addCampaign(QStringLiteral("C1"), {QStringLiteral("1"), QStringLiteral("2")});
+  QStringList heard;
+  db->setListener([&](const QString& message) { heard << message; });
+  ASSERT_TRUE(server.stop().ok());
+  EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1")).ok());
+  EXPECT_FALSE(db->claimNextNumber(QStringLiteral("C1")).ok()) << "still down";
+  EXPECT_TRUE(heard.isEmpty());
+  ASSERT_TRUE(server.start().ok());
+  auto first = db->claimNextNumber(QStringLiteral("C1"));
+  ASSERT_TRUE(first.ok()) << first.message().toStdString();
+  EXPECT_EQ((*first)->telefone, QStringLiteral("1")) << "no claim was lost";
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->telefone, QStringLiteral("2"));
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_TRUE(heard[0].contains(QStringLiteral("restabelecida"))) << heard[0].toStdString();
+  EXPECT_FALSE(heard[0].contains(QStringLiteral("password")));
+}
+
+TEST(SqlBackend, PasswordsAreMaskedAndPlaceholdersTranslated) {
+  const struct {
+    const char* conninfo;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://dialer@server/doruzudo", "postgresql://dialer@server/doruzudo"},
+      {"postgresql://dialer:s3cr%40t@server:5433/doruzudo",
+       "postgresql://dialer:***@server:5433/doruzudo"},
+      {"postgres://server/db?user=a&password=x1&sslmode=require",
+       "postgres://server/db?user=a&password=***&sslmode=require"},
+      {"host=server password=x1 dbname=d", "host=server password=*** dbname=d"},
+      {"host=server password = 'a b\\' c' dbname=d", "host=server password = *** dbname=d"},
+      {"service=doruzudo", "service=doruzudo"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sql::maskPassword(QString::fromUtf8(c.conninfo)), QString::fromUtf8(c.shown))
+        << c.conninfo;
+  }
+  EXPECT_EQ(sql::postgresPlaceholders(R"(SELECT "a?1", '?2' FROM t WHERE x=?1 AND y=?12)"),
+            QByteArray(R"(SELECT "a?1", '?2' FROM t WHERE x=$1 AND y=$12)"));
+}
+
+// On the server the leases run on its clock: a dialer whose clock is far
+// ahead (another PC, a run in virtual time) frees no live claim, and a lease
+// that has run out on the server's clock is over whatever the dialers' clocks.
+TEST_F(CallDatabaseServerTest, LeasesRunOnTheServersClockWhateverTheDialersClocks) {
+  addCampaign(QStringLiteral("C1"),
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  const QDateTime behind(QDate(2000, 1, 1), QTime(9, 0), Qt::UTC);
+  const QDateTime ahead(QDate(2100, 1, 1), QTime(9, 0), Qt::UTC);
+  const QString a = QStringLiteral("pc-a/1"), b = QStringLiteral("pc-b/2");
+  const PhoneRow one =
+      **db->claimNextNumber(QStringLiteral("C1"), {a, behind.addSecs(120), behind});
+  const PhoneRow two = **db->claimNextNumber(QStringLiteral("C1"), {b, ahead.addSecs(120), ahead});
+  const PhoneRow three =
+      **db->claimNextNumber(QStringLiteral("C1"), {b, ahead, ahead});  // ends now
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), ahead.addYears(50)), 2);
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), ahead.addYears(50)), 1) << "only 3 ran out";
+  EXPECT_EQ((*db->selectNextNumber(QStringLiteral("C1")))->codigo, three.codigo);
+
+  // A renews its call by its clock; B's renewal of 2 ends it now.
+  ASSERT_TRUE(db->renewClaims(a, {one.codigo}, behind.addSecs(240), behind.addSecs(120)).ok());
+  ASSERT_TRUE(db->renewClaims(b, {two.codigo}, ahead, ahead).ok());
+  EXPECT_EQ(*db->startNewPass(QStringLiteral("C1"), behind), 2) << "2 is back, 1 is held";
+  EXPECT_EQ(*db->heldNumbers(QStringLiteral("C1"), behind), 1);
+  EXPECT_EQ((*db->claimNextNumber(QStringLiteral("C1")))->codigo, two.codigo);
 }
 
 }  // namespace

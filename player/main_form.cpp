@@ -106,7 +106,7 @@ void TMainForm::FormCreate() {
   Data1_->setDate(today);
 
   bool loaded = false;
-  if (session.databaseFileExists() && session.connect()) {
+  if (session.hasDatabase() && session.connect()) {
     model_.setDatabase(session.database());
     loaded = showSearch(todaysRange(), /*goLast=*/true);
   }

@@ -179,8 +179,12 @@ QWidget* TPlay2Form::buildPanel(const RecordingRow& recording, const QString& fi
   };
   const QString canal = QStringLiteral("Canal:"), duracao = QStringLiteral("Duração:"),
                 data = QStringLiteral("Data:"), hora = QStringLiteral("Hora:"),
-                direcao = QStringLiteral("Ligação de:"), numero = QStringLiteral("Número:");
-  line({{canal, valueLabel("lbOperador", canal, recording.ramal)}});
+                direcao = QStringLiteral("Ligação de:"), numero = QStringLiteral("Número:"),
+                pc = QStringLiteral("PC:");
+  // The PC that recorded the call: its file lies there (several dialers may
+  // share one database).
+  line({{canal, valueLabel("lbOperador", canal, recording.ramal)},
+        {pc, valueLabel("lbPC", pc, recording.pc)}});
   line({{duracao,
          valueLabel("lbDuracao", duracao, recordingLength(recording.horaIni, recording.horaFin))},
         {data, valueLabel("lbDataGrava", data, dateText(recording.dataIni))},

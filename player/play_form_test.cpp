@@ -28,6 +28,7 @@ RecordingRow sampleRow() {
   row.horaFin = QTime(14, 32, 0);
   row.origem = QStringLiteral("VERÃO_2027");
   row.destino = QStringLiteral("1133334444");
+  row.pc = QStringLiteral("pc-sala-2");
   return row;
 }
 
@@ -66,7 +67,7 @@ TEST(PlayForm, ShowsTheRecordingAndStartsPlayingAtHalfVolume) {
   const std::pair<const char*, const char*> labels[] = {
       {"lbFile", "CANAL 5-x.mp3"},   {"lbOperador", "CANAL 5"},   {"lbDuracao", "00:01:55"},
       {"lbDataGrava", "11/12/2026"}, {"lbHoraGrava", "14:30:05"}, {"lbDirecao", "VERÃO_2027"},
-      {"lbTelefone", "1133334444"},
+      {"lbTelefone", "1133334444"},  {"lbPC", "pc-sala-2"},
   };
   for (const auto& [name, text] : labels) EXPECT_EQ(w.text(name), QString::fromUtf8(text)) << name;
   EXPECT_EQ(w.control<QLabel>("lbDuracao")->accessibleName(), QStringLiteral("Duração: 00:01:55"));
@@ -76,7 +77,8 @@ TEST(PlayForm, ShowsTheRecordingAndStartsPlayingAtHalfVolume) {
   RecordingRow bare;
   bare.ramal = QStringLiteral("CANAL 1");
   Window empty(bare);
-  for (const char* name : {"lbDuracao", "lbDataGrava", "lbHoraGrava", "lbDirecao", "lbTelefone"}) {
+  for (const char* name :
+       {"lbDuracao", "lbDataGrava", "lbHoraGrava", "lbDirecao", "lbTelefone", "lbPC"}) {
     EXPECT_TRUE(empty.text(name).isEmpty()) << name;
   }
 }

@@ -13,6 +13,7 @@ Status PlayerSession::load() {
     if (!key) return Status::Error(SettingsStore::kConfigKey + QStringLiteral(": no such key"));
     databaseFolder_ = key->readString(QStringLiteral("PathBD"));
     recordingsFolder_ = key->readString(QStringLiteral("PathGravacoes"));
+    databaseServer_ = key->readString(QStringLiteral("ConexaoBD")).trimmed();
   } catch (const SettingsError& e) {
     return Status::Error(e.message());
   }
@@ -46,6 +47,12 @@ Status PlayerSession::setDatabaseFolder(const QString& folder) {
 
 Status PlayerSession::connect() {
   database_.reset();
+  if (!databaseServer_.isEmpty()) {
+    auto db = CallDatabase::openServer(databaseServer_);
+    if (!db) return db.status();
+    database_ = *db;
+    return Status::Ok();
+  }
   if (!databaseFileExists()) {
     return Status::Error(databaseFile() + QStringLiteral(": no such file"));
   }

@@ -29,6 +29,11 @@ class PlayerSession {
   // The database file of the current folder: folder + "/vantor.db".
   QString databaseFile() const { return CallDatabase::filePath(databaseFolder_); }
   bool databaseFileExists() const;
+  // ConexaoBD: the PostgreSQL server holding the call database instead of
+  // the folder's file (read only; the dialer's setting); empty when unset.
+  QString databaseServer() const { return databaseServer_; }
+  // There is a database to connect to: a server, or the folder's file.
+  bool hasDatabase() const { return !databaseServer_.isEmpty() || databaseFileExists(); }
 
   // The recordings folder as typed: stored in PathGravacoes with a trailing
   // "/" when it has none, as the dialer stores it (an empty text is stored
@@ -38,7 +43,8 @@ class PlayerSession {
   // until connect().
   Status setDatabaseFolder(const QString& folder);
 
-  // Closes the connection and opens the current database file.
+  // Closes the connection and opens the current database: the server's, or
+  // else the folder's file.
   Status connect();
   void disconnect() { database_.reset(); }
   CallDatabase* database() const { return database_.get(); }
@@ -47,7 +53,7 @@ class PlayerSession {
   Status write(const QString& name, const QString& value);
 
   std::shared_ptr<SettingsStore> store_;
-  QString databaseFolder_, recordingsFolder_;
+  QString databaseFolder_, recordingsFolder_, databaseServer_;
   std::shared_ptr<CallDatabase> database_;
 };
 

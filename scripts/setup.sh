@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-contrib
   libspandsp-dev libsndfile1-dev libsamplerate0-dev
   portaudio19-dev libasound2-dev libhidapi-dev libudev-dev
   libespeak-ng-dev espeak-ng-data

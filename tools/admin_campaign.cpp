@@ -18,7 +18,7 @@ const char* kHelp =
     "letters in upper case, spaces become \"_\"), and makes it the campaign of each\n"
     "channel of LIST (for example 1,3,8) by storing CampanhaC<n>.\n"
     "A running dialer reads the new channel campaigns at its next start.\n\n"
-    "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n"
+    "  --db-folder DIR   the database folder (default: the dialer's ConexaoBD or PathBD)\n"
     "Exits 1 when the campaign is refused or fails (nothing is written then).\n";
 
 // "1,3,8" -> the check boxes; nullopt when an item is not a channel.
@@ -45,9 +45,8 @@ int create(const CommandLine& line, Console& io) {
   }
   auto store = SettingsStore::openDefault();
   if (!store) return fail(store.message());
-  auto folder = databaseFolder(store->get(), line.value(QStringLiteral("db-folder")));
-  if (!folder) return fail(folder.message());
-  auto db = CallDatabase::open(*folder);
+  auto db = openSettingsDatabase(store->get(), line.value(QStringLiteral("db-folder")),
+                                 /*create=*/true);
   if (!db)
     return fail(
         QStringLiteral("Não foi possível se conectar ao banco de dados. (%1)").arg(db.message()));

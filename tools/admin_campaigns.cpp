@@ -12,7 +12,7 @@ const char* kHelp =
     "Usage: doruzudo-admin campaigns --from DD/MM/YYYY --to DD/MM/YYYY [--db-folder DIR]\n"
     "Lists the campaigns generated from the first to the last day given (both\n"
     "included), in the order they were generated: código;campanha;data.\n\n"
-    "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n";
+    "  --db-folder DIR   the database folder (default: the dialer's ConexaoBD or PathBD)\n";
 
 }  // namespace
 

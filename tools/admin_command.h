@@ -83,7 +83,8 @@ inline std::optional<QString> dbFolderOption(const CommandLine& line) {
 // The call database folder of a command: the one given (--db-folder DIR), or
 // else the dialer's PathBD from the settings store.
 Result<QString> commandDatabaseFolder(const std::optional<QString>& given);
-// The call database there; `create` makes a missing database file.
+// The call database of a command: the folder given, or else the dialer's
+// ConexaoBD (a PostgreSQL server) or PathBD; `create` makes a missing file.
 Result<std::shared_ptr<CallDatabase>> openCommandDatabase(const std::optional<QString>& given,
                                                           bool create = false);
 

@@ -13,9 +13,10 @@ Result<QString> commandDatabaseFolder(const std::optional<QString>& given) {
 
 Result<std::shared_ptr<CallDatabase>> openCommandDatabase(const std::optional<QString>& given,
                                                           bool create) {
-  auto folder = commandDatabaseFolder(given);
-  if (!folder) return folder.status();
-  return CallDatabase::open(*folder, create);
+  if (given) return openSettingsDatabase(nullptr, *given, create);
+  auto store = SettingsStore::openDefault();
+  if (!store) return store.status();
+  return openSettingsDatabase(store->get(), QString(), create);
 }
 
 }  // namespace doruzudo::admin

@@ -17,7 +17,7 @@ const char* kHelp =
     "  --txt FILE        appends the report's lines to FILE (created when missing;\n"
     "                    nothing is written for a campaign without finished numbers)\n"
     "  --pdf FILE        renders the printed report to FILE (Letter paper)\n"
-    "  --db-folder DIR   the database folder (default: the dialer's PathBD)\n";
+    "  --db-folder DIR   the database folder (default: the dialer's ConexaoBD or PathBD)\n";
 
 }  // namespace
 

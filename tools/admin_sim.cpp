@@ -45,7 +45,7 @@ const char* kHelp =
     "code (GetLinhaC<n>, OperadoraC<n>) are taken from the settings store.\n"
     "  --truth FILE     the exchange's record of the calls\n"
     "  --campaign NAME  the campaign\n"
-    "  --db-folder DIR  the database folder (default: the dialer's PathBD)\n"
+    "  --db-folder DIR  the database folder (default: the dialer's ConexaoBD or PathBD)\n"
     "Exit status: 0 every result as on the line, 1 some differ, a file could not be\n"
     "read, or nothing was checked (the record holds no call, or none of the\n"
     "campaign's results), 2 wrong arguments.\n";

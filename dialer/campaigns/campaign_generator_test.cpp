@@ -93,8 +93,8 @@ class CampaignGeneratorTest : public ::testing::Test {
         "WHERE type='table' AND name NOT IN "
         "('telefones','campanhas','registro','sqlite_sequence'))");
     ASSERT_TRUE(st.ok());
-    ASSERT_TRUE(*st->step());
-    EXPECT_EQ(st->integer(0), 0);
+    ASSERT_TRUE(*(*st)->step());
+    EXPECT_EQ((*st)->integer(0), 0);
     EXPECT_TRUE(assigned.isEmpty());
   }
 

@@ -35,12 +35,16 @@ void DatabaseConnection::connect(const QString& folder, Done done) {
 }
 
 void DatabaseConnection::open(const QString& folder) {
-  auto opened = CallDatabase::open(folder);
+  auto opened = CallDatabase::connect(server_, folder);
   if (opened) {
     database_ = *opened;
+    database_->setListener([this](const QString& message) { log_.AddMsg(message); });
     failureSaid_ = false;
     if (tRetry_) tRetry_->stop();
     log_.AddMsg(QStringLiteral("Conectado ao banco de dados."));
+    if (!server_.isEmpty()) {
+      log_.AddMsg(QStringLiteral("Banco de dados no servidor %1.").arg(database_->file()));
+    }
     return;
   }
   database_.reset();

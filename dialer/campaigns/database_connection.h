@@ -12,6 +12,11 @@
 // is said once, not once per channel and tick. A folder that exists gets
 // vantor.db and its tables on first use.
 //
+// With a server set (setServer, the setting ConexaoBD) the connection goes to
+// the database on that PostgreSQL server instead of the folder's file; the
+// server's address is logged without its password. A server connection that
+// broke is connected again by the next statement, and the log says so once.
+//
 // Statement senders take database() each time they need it: it is null while
 // there is no connection, and their statements then fail in their own words.
 //
@@ -62,6 +67,11 @@ class DatabaseConnection {
     reconnectObservers_.push_back(std::move(closed));
   }
 
+  // The server's connection string (ConexaoBD); empty: the folder's file.
+  // Takes effect at the next connect().
+  void setServer(const QString& conninfo) { server_ = conninfo.trimmed(); }
+  QString server() const { return server_; }
+
   bool connected() const { return database_ != nullptr; }
   std::shared_ptr<CallDatabase> database() const { return database_; }
 
@@ -88,6 +98,7 @@ class DatabaseConnection {
   bool connectedBefore_ = false;  // a connect() ran: later ones are folder changes
   uint64_t pending_ = 0;          // the waiting reconnection, 0 when none
   QString folder_;                // the folder last asked for
+  QString server_;                // ConexaoBD, empty for the folder's file
   bool failureSaid_ = false;      // the failure to connect to folder_ was logged
   std::unique_ptr<Timer> tRetry_;
   Caption caption_;

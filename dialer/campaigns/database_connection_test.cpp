@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "common/manual_scheduler.h"
+#include "common/scratch_postgres.h"
 #include "tests/testing.h"
 
 namespace doruzudo {
@@ -123,6 +124,42 @@ TEST_F(DatabaseConnectionTest, FolderChangeClosesWaits250MsThenOpens) {
   ASSERT_EQ(messages().size(), 4);
   EXPECT_EQ(messages()[2], kNotConnected);
   EXPECT_TRUE(messages()[3].startsWith(QStringLiteral("Banco de dados: "))) << "and its cause";
+}
+
+// On a server (ConexaoBD) the log names it without its password; a restart
+// of the server fails one refresh of the count (the timer goes on), the next
+// connects again and the log says so once.
+TEST_F(DatabaseConnectionTest, AServerIsNamedWithoutItsPasswordAndItsReturnSaidOnce) {
+  PostgresServer& server = PostgresServer::shared();
+  if (!server.available()) GTEST_SKIP() << "PostgreSQL: " << server.reason().toStdString();
+  if (!qEnvironmentVariableIsEmpty("DORUZUDO_TEST_POSTGRES")) {
+    GTEST_SKIP() << "an outside server is not restarted";
+  }
+  auto conninfo = server.createDatabase();
+  ASSERT_TRUE(conninfo.ok()) << conninfo.message().toStdString();
+  connection.setServer(*conninfo + QStringLiteral(" password=segredo"));
+  connection.startUp(QStringLiteral("/nonexistent"));
+  ASSERT_TRUE(connection.connected());
+  ASSERT_EQ(messages().size(), 2);
+  EXPECT_EQ(messages()[0], kConnected);
+  EXPECT_TRUE(messages()[1].startsWith(QStringLiteral("Banco de dados no servidor ")));
+  EXPECT_TRUE(messages()[1].contains(QStringLiteral("password=***")));
+  EXPECT_EQ(caption, QStringLiteral("0 não ouvidas."));
+
+  ASSERT_TRUE(server.stop().ok());
+  scheduler.advance(5000);
+  EXPECT_EQ(errors.size(), 1) << "the failed refresh goes to the error sink";
+  ASSERT_TRUE(server.start().ok());
+  ASSERT_TRUE(connection.database()
+                  ->insertRecording({QStringLiteral("CANAL 1"), QDate(2026, 3, 25), QTime(9, 0),
+                                     QStringLiteral("/g/a.wav"), 1})
+                  .ok());
+  scheduler.advance(5000);
+  EXPECT_EQ(caption, QStringLiteral("1 não ouvidas."));
+  scheduler.advance(5000);
+  const QStringList back = messages().filter(QStringLiteral("restabelecida"));
+  EXPECT_EQ(back.size(), 1) << messages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(messages().join(QLatin1Char(' ')).contains(QStringLiteral("segredo")));
 }
 
 }  // namespace

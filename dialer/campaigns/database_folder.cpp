@@ -18,4 +18,26 @@ Result<QString> databaseFolder(SettingsStore* store, const QString& override) {
   }
 }
 
+Result<QString> databaseServer(SettingsStore* store) {
+  if (!store) return QString();
+  try {
+    auto key = store->openKey(SettingsStore::kConfigKey);
+    return key ? key->readString(QStringLiteral("ConexaoBD")).trimmed() : QString();
+  } catch (const SettingsError& e) {
+    return Status::Error(e.message());
+  }
+}
+
+Result<std::shared_ptr<CallDatabase>> openSettingsDatabase(SettingsStore* store,
+                                                           const QString& folder, bool create) {
+  if (folder.isEmpty()) {
+    auto server = databaseServer(store);
+    if (!server) return server.status();
+    if (!server->isEmpty()) return CallDatabase::openServer(*server);
+  }
+  auto found = databaseFolder(store, folder);
+  if (!found) return found.status();
+  return CallDatabase::open(*found, create);
+}
+
 }  // namespace doruzudo

@@ -30,7 +30,7 @@ void DatabaseWorker::cancel() {
 void DatabaseWorker::run(const QString& file, const Work& work) {
   Status opened = Status::Ok();
   {
-    auto database = CallDatabase::openFile(file, /*create=*/false);
+    auto database = CallDatabase::openSource(file, /*create=*/false);
     if (database) {
       Context context(*this, **database);
       work(context);

@@ -50,8 +50,9 @@ class DatabaseWorker {
   // Ok when the work ran; the error when the database file did not open.
   using Finished = std::function<void(const Status& opened)>;
 
-  // Starts `work` at once on a connection to `databaseFile` (an existing
-  // file: nothing is created).
+  // Starts `work` at once on a connection to `databaseFile`, the source of
+  // an open CallDatabase (CallDatabase::source(): an existing file, nothing is
+  // created, or a server).
   DatabaseWorker(QString databaseFile, Work work, Progress progress, Finished finished);
   ~DatabaseWorker();
   DatabaseWorker(const DatabaseWorker&) = delete;

@@ -113,7 +113,7 @@ void Engine::retryKeptOptions() {
 }
 
 NumberClaim Engine::claimAt(const QDateTime& now) const {
-  return {claimOwner_, now.addMSecs(kClaimLeaseMs)};
+  return {claimOwner_, now.addMSecs(kClaimLeaseMs), now};
 }
 
 // A lease that cannot be renewed now (no database) is tried again at the
@@ -127,7 +127,8 @@ void Engine::tPosseTimer() {
   }
   CallDatabase* db = env_.db();
   if (codes.empty() || !db) return;
-  (void)db->renewClaims(claimOwner_, codes, env_.scheduler->now().addMSecs(kClaimLeaseMs));
+  const QDateTime now = env_.scheduler->now();
+  (void)db->renewClaims(claimOwner_, codes, now.addMSecs(kClaimLeaseMs), now);
 }
 
 void Engine::campaignFinished(Channel& channel) {

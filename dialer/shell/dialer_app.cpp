@@ -56,6 +56,7 @@ DialerApp::DialerApp(Scheduler& scheduler, SettingsStore& store, Options options
   DialerCore::Services services;
   services.errorOutput = options.errorOutput;
   services.adminNotice = options.errorOutput;
+  services.useDatabaseServer = [this](const QString& conninfo) { database_.setServer(conninfo); };
   services.connectDatabase = [this](const QString& folder) {
     database_.startUp(folder);
     repairRecordings();

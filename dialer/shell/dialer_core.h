@@ -41,6 +41,7 @@ class StartupReadError : public SettingsError {
 // The values fixed at start-up and kept for the life of the process.
 struct ProgramValues {
   QString ProgramFolder, BaseFolder, RecordingsRoot, DatabaseFolder;
+  QString DatabaseServer;  // ConexaoBD: empty, or the PostgreSQL server's connection string
   int TodayYear = 0, TodayMonth = 0, TodayDay = 0;
   RecordingFolders today;  // the recordings folders of the start-up date
   int OsKind = 0;
@@ -54,6 +55,9 @@ class DialerCore {
     // Steps 50 to 52: connect to the call database in `folder`, log the
     // outcome, count the unheard recordings and start their refresh.
     std::function<void(const QString& folder)> connectDatabase;
+    // Before it: the PostgreSQL server to use instead of the folder's file
+    // (ConexaoBD; empty: the file).
+    std::function<void(const QString& conninfo)> useDatabaseServer;
     // The database folder was changed on the options page: reconnect.
     std::function<void(const QString& folder)> reconnectDatabase;
     // tIniciaHid, 7000 ms after start-up: bind the line units and channels.

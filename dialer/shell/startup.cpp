@@ -367,12 +367,16 @@ void DialerCore::stepGeneralValues() {
     values_.DatabaseFolder = readText(QStringLiteral("PathBD"));
   }
   general_.PathBD = g.edPathBD = values_.DatabaseFolder;
+  // The call database on a PostgreSQL server instead (several dialers share
+  // it); never logged here, as it may hold a password.
+  values_.DatabaseServer = readText(QStringLiteral("ConexaoBD"));
   // 49: close the key.
   key_.reset();
 }
 
 void DialerCore::stepConnect() {
   // 50 to 52: the database, the unheard recordings and their refresh.
+  if (services_.useDatabaseServer) services_.useDatabaseServer(values_.DatabaseServer);
   if (services_.connectDatabase) {
     services_.connectDatabase(values_.DatabaseFolder);
   } else {

@@ -38,8 +38,8 @@ class CampaignPanel final : public QWidget {
   // Numbers per transaction of a generation.
   static constexpr qsizetype kChunk = 2000;
 
-  // `databaseFile` gives the file of the dialer's open connection, or an
-  // empty text while it has none.
+  // `databaseFile` gives the source of the dialer's open connection (its
+  // file or server, CallDatabase::source()), or an empty text while it has none.
   CampaignPanel(SettingsEditors& editors, Scheduler& scheduler,
                 std::function<QString()> databaseFile, OfficeDialogs dialogs,
                 QWidget* parent = nullptr);

@@ -55,7 +55,7 @@ OfficePages makeOfficePages(DialerApp& dialer, QWidget* window) {
       editors, dialer.scheduler(),
       [&dialer] {
         const auto db = dialer.database().database();
-        return db ? db->file() : QString();
+        return db ? db->source() : QString();
       },
       dialogs);
   pages.reports = new ReportsPage(dialer.database(), dialer.scheduler(), dialogs);

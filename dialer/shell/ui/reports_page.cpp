@@ -177,18 +177,19 @@ void ReportsPage::startWork(const QString& label, DatabaseWorker::Work work,
   progress_->setMinimumDuration(300);
   progress_->setValue(0);
   worker_.reset();
-  worker_ = std::make_unique<DatabaseWorker>(database_.database()->file(), std::move(work), nullptr,
-                                             [this, done = std::move(done)](const Status& opened) {
-                                               // Hidden now: a preview's own event loop
-                                               // would keep it drawn until it closes.
-                                               progress_->hide();
-                                               progress_->deleteLater();
-                                               progress_ = nullptr;
-                                               Button24_->setEnabled(true);
-                                               Button28_->setEnabled(true);
-                                               done(opened);
-                                               Q_EMIT reportEnded();
-                                             });
+  worker_ =
+      std::make_unique<DatabaseWorker>(database_.database()->source(), std::move(work), nullptr,
+                                       [this, done = std::move(done)](const Status& opened) {
+                                         // Hidden now: a preview's own event loop
+                                         // would keep it drawn until it closes.
+                                         progress_->hide();
+                                         progress_->deleteLater();
+                                         progress_ = nullptr;
+                                         Button24_->setEnabled(true);
+                                         Button28_->setEnabled(true);
+                                         done(opened);
+                                         Q_EMIT reportEnded();
+                                       });
 }
 
 void ReportsPage::preview() {
