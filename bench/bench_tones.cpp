@@ -5,10 +5,11 @@
 //   bench-tones [--quick] [--full] [--only SECTION] [--debug] [--speech DIR] [--music DIR]
 //   (--quick: fewer repetitions; --full: the whole recorded corpus; SECTION: snr,
 //   durations, dropouts, offsets, twist, latency, cadences, frequency, background,
-//   silence, talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic,
-//   throughput; --debug: print every miss and false key)
+//   silence, talkoff, talkdown, speech, lcadences, rtalkoff, rtalkdown, rbursts,
+//   rmusic, throughput; --debug: print every miss and false key)
 //
-// The recorded sections put the corpus through each line condition (as
+// The recorded sections (and lcadences, the call-progress tones) put the corpus
+// through each line condition (as
 // recorded; band-limited to 300-3400 Hz; then A-law, mu-law, GSM 06.10; with
 // noise) before both receivers.
 //
@@ -466,8 +467,8 @@ void printBurstRow(const char* label, const BurstStats& b, bool single) {
   std::printf("\n");
 }
 
-void benchCadences() {
-  const std::vector<Cadence> cadences = {
+const std::vector<Cadence>& callProgressCadences() {
+  static const std::vector<Cadence> cadences = {
       {"Brazil ringback 425 1/4 s", {{425, 0, 0}}, {1000, 4000}},
       {"Brazil busy 425 250/250", {{425, 0, 0}}, {250, 250}},
       {"Brazil short ring 425 650/4000", {{425, 0, 0}}, {650, 4000}},
@@ -479,6 +480,11 @@ void benchCadences() {
       {"France ring 440 1.5/3.5 s", {{440, 0, 0}}, {1500, 3500}},
       {"Japan ring 400 1/2 s", {{400, 0, 0}}, {1000, 2000}},
   };
+  return cadences;
+}
+
+void benchCadences() {
+  const auto& cadences = callProgressCadences();
   std::printf(
       "\nCall-progress bursts (targets at SNR >= 20 dB, -10..-35 dBm0: duration within +-10 ms,"
       " mean within +-3 ms, reported within 50 ms of the end, no spurious burst):\n");
@@ -985,6 +991,26 @@ void benchRecordedTalkOff() {
               theirs_total);
 }
 
+// The far exchange's tones reach us through the same line as its voices.
+void benchLineCadences() {
+  std::printf(
+      "\nCall-progress bursts through the line (-20 dBm0, noise -60 dBm0; targets as "
+      "above):\n");
+  uint32_t seed = 500;
+  for (const LineCondition& c : kLines) {
+    BurstStats row;
+    for (const auto& cadence : callProgressCadences()) {
+      auto [signal, truth] = cadenceSignal(cadence, -20, 12 * std::min(g_reps, 2));
+      signal.addNoise(synth::Noise::White, -60, seed++);
+      BurstStats b = matchBursts(truth, decode(onLine(signal, c, seed++)));
+      if (g_debug && (b.found < b.expected || b.spurious > 0))
+        printBurstRow(cadence.name, b, false);
+      row.add(b);
+    }
+    printBurstRow(c.name, row, false);
+  }
+}
+
 void benchRecordedTalkDown() {
   std::printf(
       "\nTalk-down on recorded speech: 50 ms keys at -10 dBm0 per tone (50 ms pauses) "
@@ -1084,7 +1110,8 @@ void benchRecordedMusic() {
   if (!haveCorpus()) return;
   std::printf(
       "  targets: no run of four busy-class bursts; no silence while the sound is 20 dB "
-      "over the noise (20 ms windows); the silence after the music reported within 30 "
+      "over the noise (20 ms windows); the silence after the music (or its fade-out) reported "
+      "within 30 "
       "ms of the least silence\n");
   uint32_t seed = 400;
   for (const LineCondition& c : kLines) {
@@ -1108,6 +1135,14 @@ void benchRecordedMusic() {
       const auto pcm = onLine(s, c, seed++);
       const auto events = decode(pcm);
       music_ms += (to - from) / 8.0;
+      // Where the music last sounds 20 dB over the noise: a piece that fades
+      // out may fall silent before its end.
+      int64_t loud_end = from;
+      for (int64_t w = from; w + 160 <= to; w += 160) {
+        double p = 0;
+        for (int64_t k = w; k < w + 160; ++k) p += double(pcm[k]) * pcm[k] / 160;
+        if (p > 100 * noise_power) loud_end = w + 160;
+      }
       int run = 0;
       int64_t silence_from = -1;
       bool after_reported = false;
@@ -1125,10 +1160,12 @@ void benchRecordedMusic() {
         }
         if (e.kind == Event::SilenceStart) {
           silence_from = e.start;
-          if (e.start >= to - 800 && !after_reported) {
+          if (e.start >= std::min(loud_end, to - 800) && !after_reported) {
+            // Its start against the end of an abrupt ending; its report
+            // against the least silence (400 ms) from its start.
             after_reported = true;
-            start_errors.push_back((e.start - to) / 8.0);
-            start_delays.push_back((e.at - to) / 8.0 - 400);
+            if (loud_end >= to - 160) start_errors.push_back((e.start - to) / 8.0);
+            start_delays.push_back((e.at - e.start) / 8.0 - 400);
           }
         }
         if ((e.kind == Event::SilenceEnd || &e == &events.back()) && silence_from >= 0) {
@@ -1157,9 +1194,9 @@ void benchRecordedMusic() {
     std::printf(
         "  %-30s bursts %4d busy-class %3d runs of 4+ %d (longest %d) ring-class %d   "
         "silence %5.1f s of %5.1f s, %5.1f s of it 20 dB over the noise   silence "
-        "after: %zu/%zu, start error max %.1f ms, late by max %.1f ms\n",
+        "after: %zu/%zu, start error max %.1f ms (abrupt ends), late by max %.1f ms\n",
         c.name, bursts, busies, runs4, longest, rings, silent_ms / 1000, music_ms / 1000,
-        silent_loud_ms / 1000, start_errors.size(), musicCorpus().size(), maxAbs(start_errors),
+        silent_loud_ms / 1000, start_delays.size(), musicCorpus().size(), maxAbs(start_errors),
         percentile(start_delays, 100));
     std::fflush(stdout);
   }
@@ -1237,8 +1274,8 @@ int main(int argc, char** argv) {
           "--quick: fewer repetitions; --full: the whole recorded corpus (default: a\n"
           "quarter of the prompts, 45 s of each piece); SECTION: snr, durations,\n"
           "dropouts, offsets, twist, latency, cadences, frequency, background, silence,\n"
-          "talkoff, talkdown, speech, rtalkoff, rtalkdown, rbursts, rmusic, throughput,\n"
-          "profile; --debug: every miss and false key; --speech, --music: folders of\n"
+          "talkoff, talkdown, speech, lcadences, rtalkoff, rtalkdown, rbursts, rmusic,\n"
+          "throughput, profile; --debug: every miss and false key; --speech, --music: folders of\n"
           "8000 Hz WAV recordings (default: the corpus of scripts/bench-setup.sh)\n"));
   line.addFlag(QStringLiteral("quick"));
   line.addFlag(QStringLiteral("full"));
@@ -1272,6 +1309,7 @@ int main(int argc, char** argv) {
                                                          {"talkoff", benchTalkOff},
                                                          {"talkdown", benchTalkDown},
                                                          {"speech", benchSpeechBursts},
+                                                         {"lcadences", benchLineCadences},
                                                          {"rtalkoff", benchRecordedTalkOff},
                                                          {"rtalkdown", benchRecordedTalkDown},
                                                          {"rbursts", benchRecordedBursts},

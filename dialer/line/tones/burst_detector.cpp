@@ -158,8 +158,15 @@ SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
   // their beat: a fairly tonal glance gets the whole analysis too.)
   if (glance.tonality < options_.glance_tonality) return glance;
   if (isTone(glance) && samples.size() >= 1280) {  // two places at least 100 ms apart
-    const SpectrumPeaks start = analyseSpectrum(samples.first(512), kRate, lo, hi, 100, 2500, 0);
-    const double tolerance = std::max(options_.max_tone_drift * glance.frequency, 2.0);
+    // A frame from the start, after the onset, which a line's codec may blur
+    // for tens of ms (GSM 06.10 moves a tone's first 40 ms by up to 1.5 %).
+    // These are peaks read from the bins of single frames, a few hertz apart
+    // for a tone through a codec: the whole analysis measures a tone's drift
+    // to a fraction of a hertz, this glance only sends away pitch that
+    // moves by more.
+    const SpectrumPeaks start =
+        analyseSpectrum(samples.subspan(kOnsetSamples, 768), kRate, lo, hi, 100, 2500, 0);
+    const double tolerance = 3 * std::max(options_.max_tone_drift * glance.frequency, 2.0);
     const auto near = [tolerance](double f, const SpectrumPeaks& p) {
       return std::abs(f - p.frequency) <= tolerance ||
              (p.second_frequency > 0 && std::abs(f - p.second_frequency) <= tolerance);
@@ -170,7 +177,7 @@ SpectrumPeaks BurstDetector::analyse(int64_t from, int64_t to) const {
     }
   }
   // Maybe a steady tone: its frequencies measured to a fraction of a hertz.
-  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2);
+  return analyseSpectrum(samples, kRate, lo, hi, 100, 2500, 2, kOnsetSamples);
 }
 
 bool BurstDetector::isSteadyTone(int64_t first, int64_t end, const SpectrumPeaks& peaks) const {
@@ -197,21 +204,48 @@ void BurstDetector::checkLongBurst() {
     const bool moves = swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db;
     const auto peaks =
         moves ? SpectrumPeaks() : analyse(first_block_ * kBlock, (block_ + 1) * kBlock);
-    if (!moves && (isSteadyTone(first_block_, block_ + 1, peaks) ||
-                   !isSound(first_block_, block_ + 1, peaks))) {
-      steady_ = true;  // a tone, or noise: not split
+    if (!moves && isSteadyTone(first_block_, block_ + 1, peaks)) {
+      steady_ = true;  // a tone: not split while it holds
+      tone_frequency_ = peaks.frequency, tone_second_ = peaks.second_frequency;
+    } else if (!moves && !isSound(first_block_, block_ + 1, peaks)) {
+      steady_ = true, tone_frequency_ = 0;  // noise: not split
     } else {
-      const int64_t split = splitPoint(first_block_, block_ + 1);
-      report(first_block_, split, false);
-      first_block_ = split + 1;
-      trimHistory(split);
+      cut();
     }
+  } else if (steady_ && tone_frequency_ > 0 && length < max_blocks_ &&
+             (length - cap_blocks_) % kRecheckBlocks == 0 && !stillTheTone()) {
+    // A voice can hold a note as long as the cap, but not its level and pitch
+    // for as long as a tone: once either moves, it is cut as a voice.
+    steady_ = false;
+    cut();
   }
   if (steady_ && length >= max_blocks_) {
     // A lasting signal: it is the background now.
     floor_.jumpTo(smooth_[0] + smooth_[1] + smooth_[2] + smooth_[3]);
     in_burst_ = false;
   }
+}
+
+void BurstDetector::cut() {
+  const int64_t split = splitPoint(first_block_, block_ + 1);
+  report(first_block_, split, false);
+  first_block_ = split + 1;
+  trimHistory(split);
+}
+
+bool BurstDetector::stillTheTone() const {
+  if (swingDb(first_block_ + 2, block_ - 1, 8) > options_.max_tone_swing_db) return false;
+  // The last 96 ms: a pair of frames, its peaks measured from their phase advance.
+  const int64_t to = (block_ + 1) * kBlock;
+  const auto now = analyseSpectrum(sampleSpan(to - 768, to), kRate, options_.min_frequency_hz,
+                                   options_.max_frequency_hz, 100, 2500, 1);
+  const double tolerance = std::max(options_.max_tone_drift * tone_frequency_, 2.0);
+  const auto near = [tolerance](double a, double b) {
+    return b > 0 && std::abs(a - b) <= tolerance;
+  };
+  // (Either peak of a dual tone may be the stronger at a given moment.)
+  return near(now.frequency, tone_frequency_) || near(now.frequency, tone_second_) ||
+         near(now.second_frequency, tone_frequency_);
 }
 
 int64_t BurstDetector::splitPoint(int64_t first, int64_t end) const {
@@ -267,7 +301,16 @@ void BurstDetector::report(int64_t first, int64_t end, bool refine_end) {
   if (tone) {
     frequency = peaks.frequency, second = peaks.second_frequency;
   } else if (isSound(first, end, peaks)) {
+    // Sound that is no steady tone has no frequency of its own: the centre of
+    // its spectrum stands for it, but never inside the call-progress tone's
+    // band, where callers class bursts by frequency and duration alone (four
+    // notes of music there would pass for busy tone).
     frequency = peaks.centroid;
+    if (frequency >= options_.tone_band_low_hz && frequency <= options_.tone_band_high_hz) {
+      const bool lower =
+          frequency - options_.tone_band_low_hz < options_.tone_band_high_hz - frequency;
+      frequency = lower ? options_.tone_band_low_hz - 1 : options_.tone_band_high_hz + 1;
+    }
   }
   if (frequency < options_.min_frequency_hz || !callback_) return;
   callback_(frequency, second, duration_ms, from);

@@ -13,10 +13,15 @@
 //     between 100 and 2500 Hz (the centre of its spectrum), never longer: a
 //     burst that reaches `speech_cap_ms` without being a steady tone is split
 //     at its deepest dip, however tonal (a held vowel whose strongest harmonic
-//     sits at 400-450 Hz on a band-limited line is a voice, not a ring); every
+//     sits at 400-450 Hz on a band-limited line is a voice, not a ring), and a
+//     burst taken for a tone there is checked every 50 ms and split as soon as
+//     its level or pitch moves (a voice that held one note that long); every
 //     utterance start gives a burst (recorded speech through the 300-3400 Hz
 //     band, A-law, mu-law and GSM 06.10: within 900 ms, bench-tones rbursts);
-//     notes of music are not taken for busy tone (rmusic);
+//     notes of music are not taken for busy tone (rmusic): sound that is no
+//     steady tone is never reported inside the call-progress tone's band
+//     (`tone_band_low_hz` to `tone_band_high_hz`), its centre then given
+//     just outside;
 //   continuous noise (white, pink), hum and silence: no reports (the level floor
 //     learns them; a burst longer than `max_burst_ms` is taken as a new
 //     background and dropped; a steady burst that is not tonal, a noise burst,
@@ -33,7 +38,8 @@
 // samples are analysed (tone_peaks.h): a steady tone (most of the power in
 // one or two narrow spectral peaks that are not partials of one sound, a
 // level within `max_tone_swing_db` and a frequency within `max_tone_drift`
-// from start to middle) is reported with its measured frequencies; otherwise
+// from start to end, the start measured after the onset: a codec such as GSM
+// 06.10 blurs a tone's first 40 ms) is reported with its measured frequencies; otherwise
 // sound (a level that moves: 90th over 10th percentile of its 20 ms power
 // above `speech_swing_db`, or an uneven spectrum: flatness under
 // `noise_flatness`) is reported with the centre of its spectrum in 100-2500
@@ -61,7 +67,7 @@ class BurstDetector {
     double hangover_ms = 30;           // a gap this long ends a burst
     double min_burst_ms = 50;          // shorter bursts are not reported
     double max_burst_ms = 5000;        // longer ones are background
-    double speech_cap_ms = 800;        // sound that is no steady tone is split here
+    double speech_cap_ms = 700;        // sound that is no steady tone is split here
     double speech_swing_db = 6;        // level swing that marks speech
     double min_tonality = 0.6;         // share of power in the peaks for a tone
     double min_peak_to_skirt_db = 15;  // and how narrow the peaks are
@@ -71,6 +77,10 @@ class BurstDetector {
     double glance_tonality = 0.5;      // a glance (one frame) under this is no tone
     double min_frequency_hz = 90;      // below: hum, not reported
     double max_frequency_hz = 3400;
+    // The call-progress tone's band: sound that is no steady tone is reported
+    // just outside it (1 Hz below or above, whichever edge is nearer).
+    double tone_band_low_hz = 400;
+    double tone_band_high_hz = 450;
   };
   // frequency and second (0: none) in Hz, duration in ms, start in samples.
   using Callback =
@@ -104,7 +114,10 @@ class BurstDetector {
   double blockPower(int64_t block) const;
   std::span<const int16_t> sampleSpan(int64_t from, int64_t to) const;  // absolute positions
   double swingDb(int64_t first, int64_t end, int window_blocks = 4) const;
-  int64_t splitPoint(int64_t first, int64_t end) const;   // where to cut a long voice burst
+  int64_t splitPoint(int64_t first, int64_t end) const;  // where to cut a long voice burst
+  void cut();  // reports the burst so far up to its split point; the rest goes on
+  // A burst taken for a tone still holds its level and its frequency.
+  bool stillTheTone() const;
   SpectrumPeaks analyse(int64_t from, int64_t to) const;  // samples, absolute
   bool isTone(const SpectrumPeaks& peaks) const;
   // A tone that holds its level and frequency: call progress, not a voice
@@ -131,7 +144,10 @@ class BurstDetector {
   std::vector<float> powers_;
 
   bool in_burst_ = false;
-  bool steady_ = false;  // a long burst found to be a tone or noise
+  bool steady_ = false;                          // a long burst found to be a tone or noise
+  double tone_frequency_ = 0, tone_second_ = 0;  // the tone's (0: noise)
+  static constexpr int kRecheckBlocks = 10;      // how often a tone is checked again
+  static constexpr int kOnsetSamples = 320;      // a burst's first 40 ms: its onset
   int64_t first_block_ = 0, last_active_ = 0;
   double burst_floor_ = 0;
   // A sound that was there when the stream opened: its power (0: none, or

@@ -173,6 +173,90 @@ TEST(BurstDetector, AHeldVowelGivesVoiceBurstsNeverARing) {
   }
 }
 
+// A voice may hold its pitch and level as steadily as a tone for as long as
+// the cap (a prompt read on one note, heard without the line's band limit):
+// taken for a tone at first, it is cut as a voice once it moves, in time for
+// call progress; a tone that goes on holding stays one burst.
+TEST(BurstDetector, AVoiceHeldLikeAToneIsCutOnceItMoves) {
+  const std::vector<double> formants = {300, 2400};
+  const std::vector<Tone> held = {{221, -16, 0}, {442, -34, 0}};
+  for (bool moves : {true, false}) {
+    SCOPED_TRACE(moves ? "then the voice moves" : "a tone throughout");
+    Signal s;
+    s.silence(500);
+    const int64_t start = s.size();
+    s.tones(held, 760);
+    if (moves) {
+      s.vowel(500, 221, 180, -15, formants);
+    } else {
+      s.tones(held, 500);
+    }
+    s.silence(500).addNoise(synth::Noise::White, -60, 5);
+    const auto got = bursts(s);
+    ASSERT_FALSE(got.empty());
+    if (moves) {
+      EXPECT_LE(got[0].duration_ms, 899);
+      EXPECT_LE(got[0].at - start, 900 * 8) << "the first burst ends in time";
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_NEAR(got[0].duration_ms, 1260, 10);
+      EXPECT_NEAR(got[0].frequency, 221, 1);
+    }
+  }
+}
+
+// A codec blurs a tone's onset (GSM 06.10 moves its first 40 ms by up to
+// 1.5 %): a ringback whose first 30 ms are off in pitch is still one tone
+// burst, neither cut as a voice nor reported at the onset's pitch.
+TEST(BurstDetector, ATonesBlurredOnsetDoesNotMakeItAVoice) {
+  for (double onset_hz : {419.0, 431.0}) {
+    SCOPED_TRACE(onset_hz);
+    Signal s;
+    s.silence(300).tone(onset_hz, -20, 30).tone(425, -20, 970).silence(300);
+    s.addNoise(synth::Noise::White, -60, 6).bandLimit();
+    const auto got = bursts(s);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].duration_ms, 1000, 10);
+    EXPECT_NEAR(got[0].frequency, 425, 1);
+  }
+}
+
+// A note held with a tremolo at 425 Hz, four times, like busy tone: its
+// level swings as no tone's does, so it is sound, reported with the centre of
+// its spectrum but never inside the call-progress band; a steady tone there
+// keeps its frequency.
+TEST(BurstDetector, SoundIsNeverReportedInTheToneBand) {
+  for (bool tremolo : {true, false}) {
+    SCOPED_TRACE(tremolo ? "tremolo" : "steady");
+    Signal s;
+    s.silence(300);
+    for (int i = 0; i < 4; ++i) {
+      Signal note;
+      note.tone(425, -20, 250);
+      if (tremolo) {
+        auto x = note.data();
+        std::vector<float> y(x.begin(), x.end());
+        for (size_t k = 0; k < y.size(); ++k) {
+          y[k] *= static_cast<float>(0.55 + 0.45 * std::cos(2 * M_PI * 12 * k / 8000.0));
+        }
+        note = Signal().append(y);
+      }
+      s.append(note).silence(250);
+    }
+    s.addNoise(synth::Noise::White, -60, 7).bandLimit();
+    const auto got = bursts(s);
+    ASSERT_EQ(got.size(), 4u);
+    for (const auto& b : got) {
+      if (tremolo) {
+        EXPECT_FALSE(b.frequency >= 400 && b.frequency <= 450) << b.frequency;
+        EXPECT_NEAR(b.frequency, 425, 30);
+      } else {
+        EXPECT_NEAR(b.frequency, 425, 1);
+      }
+    }
+  }
+}
+
 // Music on hold: struck notes at 417 Hz for 205 ms, like a busy tone's bursts,
 // but with harmonics and a decay that no busy tone has: never reported as
 // 400-450 Hz bursts of 200-280 ms.

@@ -101,7 +101,6 @@ void DtmfDetector::endOfBlock() {
     // The 10 ms window of the last two blocks: X(prev) + e^{-jwB} X(this).
     GoertzelBank::Values y;
     for (int k = 0; k < 8; ++k) y[k] = last_x_[k] + mul(rotation_[k], x[k]);
-    for (int k = 0; k < 8; ++k) advance_[k] = mul(mul(y[k], std::conj(last_y_[k])), rotation_[k]);
     analyseWindow(y, energy + last_block_energy_);
     last_y_ = y;
   }
@@ -136,11 +135,15 @@ void DtmfDetector::analyseWindow(const GoertzelBank::Values& y, float window_ene
   if (run_.active && hit && !other) {
     run_.max_energy = std::max(run_.max_energy, tl + th);
     run_.max_low = std::max(run_.max_low, tl), run_.max_high = std::max(run_.max_high, th);
-    run_.phase_low += advance_[low];
-    run_.phase_high += advance_[high];
+    // Each tone's phase advance from the last window (measured only for a
+    // hit's two tones: most windows are none).
+    const auto advance = [&](int k) { return mul(mul(y[k], std::conj(last_y_[k])), rotation_[k]); };
+    const std::complex<float> advance_low = advance(low), advance_high = advance(high);
+    run_.phase_low += advance_low;
+    run_.phase_high += advance_high;
     if (run_.hits > 0) {  // the first hit's advance is from the window before the tone
-      run_.offsets_low.push_back(static_cast<float>(offsetHz(advance_[low])));
-      run_.offsets_high.push_back(static_cast<float>(offsetHz(advance_[high])));
+      run_.offsets_low.push_back(static_cast<float>(offsetHz(advance_low)));
+      run_.offsets_high.push_back(static_cast<float>(offsetHz(advance_high)));
     }
     run_.sum_low += tl, run_.sum_high += th;
     ++run_.hits;

@@ -147,7 +147,6 @@ class DtmfDetector {
   float last_block_energy_ = 0;
   // The tones' energies of the last windows, the latest first.
   std::array<std::array<float, 8>, 4> tone_history_{};
-  std::array<std::complex<float>, 8> advance_{};
   Run run_;
   KeyStats last_key_;
   int switch_low_ = -1, switch_high_ = -1;  // another key's first hit

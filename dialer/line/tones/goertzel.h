@@ -25,11 +25,20 @@ class GoertzelBank {
     V4 a1 = s1_[0], a2 = s2_[0], b1 = s1_[1], b2 = s2_[1];
     const V4 ca = coeff_[0], cb = coeff_[1];
     int64_t e = 0;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Two samples a turn, the states taking turns as the newer one (no copies).
+    // (v - s2) first: the chain from one sample to the next is then one
+    // multiply and one add.
+    for (; i + 1 < n; i += 2) {
+      const float v = x[i], w = x[i + 1];
+      e += int32_t(x[i]) * x[i];  // (two squares of -32768 overflow 32 bits)
+      e += int32_t(x[i + 1]) * x[i + 1];
+      a2 = (v - a2) + ca * a1, b2 = (v - b2) + cb * b1;
+      a1 = (w - a1) + ca * a2, b1 = (w - b1) + cb * b2;
+    }
+    if (i < n) {
       const float v = x[i];
       e += int32_t(x[i]) * x[i];
-      // (v - s2) first: the chain from one sample to the next is then one
-      // multiply and one add.
       const V4 na = (v - a2) + ca * a1;
       const V4 nb = (v - b2) + cb * b1;
       a2 = a1, a1 = na, b2 = b1, b1 = nb;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace doruzudo {
@@ -18,6 +19,9 @@ struct Frames {
 struct Tables {
   std::vector<float> window;                 // Hann
   std::vector<std::complex<float>> twiddle;  // e^{-j 2 pi k / n}, k < n/2
+  // The FFT's twiddles stage by stage, in order: for butterflies of length
+  // len, e^{-j 2 pi k / len} for k < len/2 from index len/2 - 1.
+  std::vector<float> stage_re, stage_im;
 };
 
 const Tables& tablesFor(int n) {
@@ -31,32 +35,101 @@ const Tables& tablesFor(int n) {
     for (int k = 0; k < size / 2; ++k) {
       t.twiddle[k] = std::complex<float>(std::polar(1.0, -2 * std::numbers::pi * k / size));
     }
+    t.stage_re.resize(size), t.stage_im.resize(size);
+    for (int len = 2; len <= size; len <<= 1) {
+      for (int k = 0; k < len / 2; ++k) {
+        const std::complex<float> w = t.twiddle[k * (size / len)];
+        t.stage_re[len / 2 - 1 + k] = w.real(), t.stage_im[len / 2 - 1 + k] = w.imag();
+      }
+    }
     return t;
   };
   static const Tables t128 = make(128), t256 = make(256), t512 = make(512);
   return n == 512 ? t512 : n == 256 ? t256 : t128;
 }
 
-// Spectrum (bins 0..n/2) of n real samples through one complex FFT of n/2.
-void realFft(const std::vector<float>& x, std::vector<std::complex<float>>& half,
-             std::vector<std::complex<float>>& out) {
+// Four floats in a vector register, loaded from and stored to any address.
+typedef float V4 __attribute__((vector_size(16)));
+inline V4 load(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(float* p, V4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// n complex values (interleaved floats) into split arrays, in bit-reversed order.
+void splitBitReversed(const float* xf, size_t n, float* re, float* im) {
+  for (size_t i = 0, j = 0; i < n; ++i) {
+    re[j] = xf[2 * i], im[j] = xf[2 * i + 1];
+    size_t bit = n >> 1;  // j = bit-reversed i + 1 for the next round
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+  }
+}
+
+// The radix-2 butterflies of an FFT of n values in bit-reversed order, in place.
+void butterflies(float* re, float* im, size_t n) {
+  const bool tabled = n == 128 || n == 256 || n == 512;
+  const Tables* tables = tabled ? &tablesFor(static_cast<int>(n)) : nullptr;
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const size_t half = len / 2;
+    if (tabled && half >= 4) {
+      // Four butterflies at once, with their twiddles in order.
+      const float* wr = tables->stage_re.data() + half - 1;
+      const float* wi = tables->stage_im.data() + half - 1;
+      for (size_t g = 0; g < n; g += len) {
+        float* r0 = re + g;
+        float* i0 = im + g;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        for (size_t k = 0; k < half; k += 4) {
+          const V4 xr = load(r1 + k), xi = load(i1 + k), cr = load(wr + k), ci = load(wi + k);
+          const V4 vr = xr * cr - xi * ci, vi = xr * ci + xi * cr;
+          const V4 ar = load(r0 + k), ai = load(i0 + k);
+          store(r1 + k, ar - vr), store(i1 + k, ai - vi);
+          store(r0 + k, ar + vr), store(i0 + k, ai + vi);
+        }
+      }
+      continue;
+    }
+    const size_t stride = n / len;
+    for (size_t k = 0; k < half; ++k) {
+      const std::complex<float> w =
+          tabled ? tables->twiddle[k * stride]
+                 : std::complex<float>(std::polar(1.0, -2 * std::numbers::pi * k / len));
+      const float wr = w.real(), wi = w.imag();
+      for (size_t i = k; i < n; i += len) {
+        const float ar = re[i + half], ai = im[i + half];
+        const float vr = ar * wr - ai * wi, vi = ar * wi + ai * wr;
+        re[i + half] = re[i] - vr, im[i + half] = im[i] - vi;
+        re[i] += vr, im[i] += vi;
+      }
+    }
+  }
+}
+
+// Spectrum (bins 0..n/2) of n real samples (n up to 1024) through one complex
+// FFT of n/2.
+void realFft(const std::vector<float>& x, std::vector<std::complex<float>>& out) {
   const size_t n = x.size(), m = n / 2;
-  half.resize(m);
-  std::copy(x.begin(), x.begin() + 2 * m, reinterpret_cast<float*>(half.data()));
-  fft(half);
+  float re[512], im[512];
+  splitBitReversed(x.data(), m, re, im);
+  butterflies(re, im, m);
   const Tables& t = tablesFor(static_cast<int>(n));
   out.resize(m + 1);
   // On plain floats (std::complex<float> is an array of two): building
   // complex values element by element goes through memory here.
-  const float* h = reinterpret_cast<const float*>(half.data());
   const float* tw = reinterpret_cast<const float*>(t.twiddle.data());
   float* o = reinterpret_cast<float*>(out.data());
-  for (size_t k = 0; k <= m; ++k) {
-    const size_t ka = k < m ? k : 0, kb = k > 0 ? m - k : 0;
-    const float ar = h[2 * ka], ai = h[2 * ka + 1], br = h[2 * kb], bi = -h[2 * kb + 1];
+  o[0] = re[0] + im[0], o[1] = 0;  // bins 0 and n/2 are real
+  o[2 * m] = re[0] - im[0], o[2 * m + 1] = 0;
+  for (size_t k = 1; k < m; ++k) {
+    const float ar = re[k], ai = im[k], br = re[m - k], bi = -im[m - k];
     const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
     const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);  // (a - b) / 2j
-    const float wr = k < m ? tw[2 * k] : -1.0f, wi = k < m ? tw[2 * k + 1] : 0.0f;
+    const float wr = tw[2 * k], wi = tw[2 * k + 1];
     o[2 * k] = er + wr * orr - wi * oi;
     o[2 * k + 1] = ei + wr * oi + wi * orr;
   }
@@ -64,7 +137,7 @@ void realFft(const std::vector<float>& x, std::vector<std::complex<float>>& half
 
 // Up to `max_pairs` frame pairs spread over x; none: one frame from the
 // middle (a glance: no phase refinement).
-Frames transform(std::span<const int16_t> x, int max_pairs) {
+Frames transform(std::span<const int16_t> x, int max_pairs, size_t skip) {
   const bool glance = max_pairs <= 0;
   Frames f;
   f.size = x.size() >= 768 ? 512 : 256;
@@ -80,21 +153,22 @@ Frames transform(std::span<const int16_t> x, int max_pairs) {
   } else {
     const size_t last = x.size() - n - hop;
     const size_t pairs = std::min<size_t>(max_pairs, last / n + 1);
+    // The first pair after the onset, if that leaves room.
+    const size_t first = pairs > 1 ? std::min<size_t>(skip, last / 4) : 0;
     for (size_t p = 0; p < pairs; ++p) {
-      const size_t at = pairs > 1 ? last * p / (pairs - 1) : 0;
+      const size_t at = pairs > 1 ? first + (last - first) * p / (pairs - 1) : 0;
       starts.push_back(at), starts.push_back(at + hop);
     }
   }
   std::vector<float> frame(n);
   f.spectra.reserve(starts.size());
-  std::vector<std::complex<float>> half, spectrum;
   for (size_t at : starts) {
-    for (int i = 0; i < n; ++i) {
-      frame[i] = at + i < x.size() ? tables.window[i] * float(x[at + i]) : 0.0f;
-    }
-    realFft(frame, half, spectrum);
+    const size_t have = std::min<size_t>(n, x.size() - std::min(at, x.size()));
+    for (size_t i = 0; i < have; ++i) frame[i] = tables.window[i] * float(x[at + i]);
+    std::fill(frame.begin() + have, frame.end(), 0.0f);
+    auto& spectrum = f.spectra.emplace_back();
+    realFft(frame, spectrum);
     for (int b = 0; b <= n / 2; ++b) f.power[b] += std::norm(spectrum[b]);
-    f.spectra.push_back(spectrum);  // a copy: `spectrum` keeps its buffer
   }
   return f;
 }
@@ -167,38 +241,17 @@ void fft(std::vector<std::complex<float>>& x) {
   float* re = n > 512 ? big_re.data() : small_re;
   float* im = n > 512 ? big_im.data() : small_im;
   float* xf = reinterpret_cast<float*>(x.data());  // std::complex<float> is float[2]
-  for (size_t i = 0, j = 0; i < n; ++i) {
-    re[j] = xf[2 * i], im[j] = xf[2 * i + 1];
-    size_t bit = n >> 1;  // j = bit-reversed i + 1 for the next round
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-  }
-  const bool tabled = n == 128 || n == 256 || n == 512;
-  const Tables* tables = tabled ? &tablesFor(static_cast<int>(n)) : nullptr;
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const size_t half = len / 2, stride = n / len;
-    for (size_t k = 0; k < half; ++k) {
-      const std::complex<float> w =
-          tabled ? tables->twiddle[k * stride]
-                 : std::complex<float>(std::polar(1.0, -2 * std::numbers::pi * k / len));
-      const float wr = w.real(), wi = w.imag();
-      for (size_t i = k; i < n; i += len) {
-        const float ar = re[i + half], ai = im[i + half];
-        const float vr = ar * wr - ai * wi, vi = ar * wi + ai * wr;
-        re[i + half] = re[i] - vr, im[i + half] = im[i] - vi;
-        re[i] += vr, im[i] += vi;
-      }
-    }
-  }
+  splitBitReversed(xf, n, re, im);
+  butterflies(re, im, n);
   for (size_t i = 0; i < n; ++i) xf[2 * i] = re[i], xf[2 * i + 1] = im[i];
 }
 
 SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double min_hz,
-                              double max_hz, double band_min_hz, double band_max_hz,
-                              int max_pairs) {
+                              double max_hz, double band_min_hz, double band_max_hz, int max_pairs,
+                              int onset) {
   SpectrumPeaks out;
   if (samples.empty()) return out;
-  const Frames f = transform(samples, max_pairs);
+  const Frames f = transform(samples, max_pairs, static_cast<size_t>(std::max(onset, 0)));
   const int bins = static_cast<int>(f.power.size());
   auto binOf = [&](double hz) { return static_cast<int>(std::lround(hz * f.size / rate)); };
   const int blo = std::max(1, binOf(band_min_hz)), bhi = std::min(bins - 2, binOf(band_max_hz));

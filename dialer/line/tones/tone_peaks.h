@@ -38,9 +38,12 @@ struct SpectrumPeaks {
 // pairs is a glance: one frame from the middle, a fraction of the work, enough
 // to tell sound that is no tone (its frequencies then come from the bins
 // alone, without refinement).
+// The first pair starts `onset` samples in when the signal is long enough
+// (up to a quarter of the room the pairs are spread over): a line's codec may
+// blur a tone's first tens of ms.
 SpectrumPeaks analyseSpectrum(std::span<const int16_t> samples, int rate, double min_hz,
                               double max_hz, double band_min_hz = 100, double band_max_hz = 2500,
-                              int max_pairs = 2);
+                              int max_pairs = 2, int onset = 0);
 
 // In-place radix-2 FFT; the size must be a power of two.
 void fft(std::vector<std::complex<float>>& x);
