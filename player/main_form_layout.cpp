@@ -50,6 +50,18 @@ QLineEdit* timeEdit(const char* name, const QString& caption) {
   return edit;
 }
 
+// A group holding a range: the first and last editors side by side under
+// their captions (their accessible names).
+void layOutRange(QGroupBox* group, QWidget* first, QWidget* last) {
+  auto* grid = new QGridLayout(group);
+  grid->setContentsMargins(6, 2, 6, 4);
+  grid->setVerticalSpacing(1);
+  grid->addWidget(captionFor(first->accessibleName(), first), 0, 0);
+  grid->addWidget(captionFor(last->accessibleName(), last), 0, 1);
+  grid->addWidget(first, 1, 0);
+  grid->addWidget(last, 1, 1);
+}
+
 // Telefone, Data Inicial, Hora Inicial, Duração, Campanha: wide enough for
 // their values in bold.
 constexpr int kColumnWidths[] = {109, 90, 77, 69, 158};
@@ -96,24 +108,12 @@ void TMainForm::buildPlayerPage(QWidget* page) {
   gbData_ = named(new QGroupBox(QStringLiteral("Data")), "gbData", QStringLiteral("Data"));
   Data_ = dateEdit("Data", QStringLiteral("Data Inicial"));
   Data1_ = dateEdit("Data1", QStringLiteral("Data Final"));
-  auto* dates = new QGridLayout(gbData_);
-  dates->setContentsMargins(6, 2, 6, 4);
-  dates->setVerticalSpacing(1);
-  dates->addWidget(captionFor(QStringLiteral("Data Inicial"), Data_), 0, 0);
-  dates->addWidget(captionFor(QStringLiteral("Data Final"), Data1_), 0, 1);
-  dates->addWidget(Data_, 1, 0);
-  dates->addWidget(Data1_, 1, 1);
+  layOutRange(gbData_, Data_, Data1_);
 
   gbHora_ = named(new QGroupBox(QStringLiteral("Hora")), "gbHora", QStringLiteral("Hora"));
   Hora_ = timeEdit("Hora", QStringLiteral("Hora Inicial"));
   Hora1_ = timeEdit("Hora1", QStringLiteral("Hora Final"));
-  auto* times = new QGridLayout(gbHora_);
-  times->setContentsMargins(6, 2, 6, 4);
-  times->setVerticalSpacing(1);
-  times->addWidget(captionFor(QStringLiteral("Hora Inicial"), Hora_), 0, 0);
-  times->addWidget(captionFor(QStringLiteral("Hora Final"), Hora1_), 0, 1);
-  times->addWidget(Hora_, 1, 0);
-  times->addWidget(Hora1_, 1, 1);
+  layOutRange(gbHora_, Hora_, Hora1_);
 
   gbTel_ = named(new QGroupBox(QStringLiteral("Texto")), "gbTel", QStringLiteral("Texto"));
   edVariavel_ = named(new UpperCaseEdit, "edVariavel", QString());

@@ -25,14 +25,6 @@ void nameControl(QWidget* control, const QString& objectName, const QString& cap
   nameControl(control, objectName, n > 0 ? caption + channelSuffix(n) : caption);
 }
 
-void setTextQuietly(QLineEdit* editor, const QString& text) {
-  if (editor->text() == text) return;
-  const QSignalBlocker quiet(editor);
-  const int caret = editor->cursorPosition();
-  editor->setText(text);
-  editor->setCursorPosition(caret);
-}
-
 namespace {
 const char* const kInvalid = "invalid";
 }

@@ -36,10 +36,6 @@ struct PageContext {
 // (just the caption when n is 0).
 void nameControl(QWidget* control, const QString& objectName, const QString& caption, int n);
 
-// Fills a text editor from the model without raising its change; the caret
-// stays where it was.
-void setTextQuietly(QLineEdit* editor, const QString& text);
-
 // Marks an editor whose content will not be taken as the operator meant it:
 // a tinted background, the reason as its hint and accessible description.
 // An empty reason clears the mark; `hint` is the editor's own hint.

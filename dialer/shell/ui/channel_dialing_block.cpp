@@ -14,6 +14,7 @@
 #include "common/text_forms.h"
 #include "dialer/shell/period_check.h"
 #include "dialer/shell/settings_editors.h"
+#include "dialer/shell/ui/control_names.h"
 
 namespace doruzudo {
 

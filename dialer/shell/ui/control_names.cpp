@@ -1,7 +1,10 @@
 #include "dialer/shell/ui/control_names.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVariant>
+#include <algorithm>
 
 namespace doruzudo {
 
@@ -32,6 +35,14 @@ void setCaption(QLabel* label, const QString& text) {
   const QString suffix = label->property(kSuffix).toString();
   // An empty caption reads as its channel alone ("Canal 3"), not ", Canal 3".
   label->setAccessibleName(text.isEmpty() ? suffix.mid(2) : text + suffix);
+}
+
+void setTextQuietly(QLineEdit* editor, const QString& text) {
+  if (editor->text() == text) return;
+  const QSignalBlocker quiet(editor);
+  const int caret = editor->cursorPosition();
+  editor->setText(text);
+  editor->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
 }
 
 }  // namespace doruzudo

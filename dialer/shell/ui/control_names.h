@@ -11,6 +11,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace doruzudo {
@@ -30,6 +31,10 @@ QLabel* captionLabel(const QString& objectName, const QString& text, const QStri
                      QWidget* parent = nullptr);
 // Shows `text` on a caption label made above (its accessible name follows).
 void setCaption(QLabel* label, const QString& text);
+
+// Fills a text editor from the model without raising its change; the caret
+// stays where it was (at the end when the text got shorter).
+void setTextQuietly(QLineEdit* editor, const QString& text);
 
 template <typename W>
 W* named(W* widget, const QString& objectName, const QString& accessibleName) {

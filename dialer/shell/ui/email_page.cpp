@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/text_forms.h"
+#include "dialer/shell/ui/control_names.h"
 
 namespace doruzudo {
 namespace {
@@ -27,14 +28,6 @@ class StarEchoStyle final : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
-
-void showText(QLineEdit* editor, const QString& text) {
-  if (editor->text() == text) return;
-  const QSignalBlocker block(editor);
-  const int caret = editor->cursorPosition();
-  editor->setText(text);
-  editor->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
-}
 
 }  // namespace
 
@@ -93,7 +86,7 @@ EmailPage::EmailPage(SettingsEditors& editors, MailSender& mail, OfficeDialogs d
                                                           "Todos Arquivos (*)"));
     if (file.isEmpty()) return;
     store(edCertSMTP_, &SettingsEditors::edCertSMTPChange, file);
-    showText(edCertSMTP_, editors_.general().edCertSMTP);
+    setTextQuietly(edCertSMTP_, editors_.general().edCertSMTP);
   });
   int row = 0;
   for (QLineEdit* e : {edSendTo_, edUserSMTP_, edSenhaSMTP_, edServerSMTP_, edPortaSMTP_}) {
@@ -147,7 +140,7 @@ QLineEdit* EmailPage::textEditor(const QString& name, const QString& caption,
   // Every change not made by the page itself: typing, pasting, an assistive tool.
   connect(editor, &QLineEdit::textChanged, this, [this, editor, handler, shown](const QString& t) {
     store(editor, handler, t);
-    showText(editor, editors_.general().*shown);  // "Enviar para:" in lower case
+    setTextQuietly(editor, editors_.general().*shown);  // "Enviar para:" in lower case
   });
   return editor;
 }
@@ -168,12 +161,12 @@ void EmailPage::store(QLineEdit* editor, void (SettingsEditors::*handler)(const 
 
 void EmailPage::refresh() {
   const GeneralEditors& g = editors_.general();
-  showText(edSendTo_, g.edSendTo);
-  showText(edUserSMTP_, g.edUserSMTP);
-  showText(edSenhaSMTP_, g.edSenhaSMTP);
-  showText(edServerSMTP_, g.edServerSMTP);
-  showText(edPortaSMTP_, g.edPortaSMTP);
-  showText(edCertSMTP_, g.edCertSMTP);
+  setTextQuietly(edSendTo_, g.edSendTo);
+  setTextQuietly(edUserSMTP_, g.edUserSMTP);
+  setTextQuietly(edSenhaSMTP_, g.edSenhaSMTP);
+  setTextQuietly(edServerSMTP_, g.edServerSMTP);
+  setTextQuietly(edPortaSMTP_, g.edPortaSMTP);
+  setTextQuietly(edCertSMTP_, g.edCertSMTP);
   const QSignalBlocker b1(cbSendMail_), b2(cbFimCampanha_), b3(cbInicioCampanha_),
       b4(cbPausaCampanha_), b5(cbAutenticaSeguro_);
   cbSendMail_->setChecked(g.cbSendMail);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dialer/shell/ui/control_names.h"
 #include "dialer/shell/ui/hot_key_code.h"
 
 namespace doruzudo {
@@ -32,11 +33,7 @@ QLabel* caption(const QString& text, QWidget* buddy) {
 void showText(QLineEdit* editor, const QString& text) {
   const QString current =
       editor->inputMask().isEmpty() ? editor->text() : OptionsPage::maskedTime(*editor);
-  if (current == text) return;
-  const QSignalBlocker block(editor);
-  const int caret = editor->cursorPosition();
-  editor->setText(text);
-  editor->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
+  if (current != text) setTextQuietly(editor, text);
 }
 
 }  // namespace
