@@ -120,13 +120,11 @@ class PgConnection final : public Connection {
   // The connection, connected again when it broke outside a transaction.
   Status ready() {
     if (PQstatus(conn_) == CONNECTION_OK) return Status::Ok();
-    lost_ = true;
     if (inTransaction_) return Status::Error(name_ + QStringLiteral(": connection lost"));
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
       return Status::Error(name_ + QStringLiteral(": ") + trimmedMessage(PQerrorMessage(conn_)));
     }
-    lost_ = false;
     tell(QStringLiteral("Conexão com o banco de dados %1 restabelecida").arg(name_));
     return Status::Ok();
   }
@@ -152,7 +150,6 @@ class PgConnection final : public Connection {
     }
     QString message = result ? trimmedMessage(PQresultErrorMessage(result)) : QString();
     if (message.isEmpty()) message = trimmedMessage(PQerrorMessage(conn_));
-    if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
     return Status::Error(message);
   }
 
@@ -166,7 +163,6 @@ class PgConnection final : public Connection {
   PGconn* conn_;
   QString name_;
   bool inTransaction_ = false;
-  bool lost_ = false;
   int changes_ = 0;
 };
 
