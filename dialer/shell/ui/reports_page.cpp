@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/text_forms.h"
 #include "dialer/campaigns/report_export.h"
@@ -75,14 +76,17 @@ ReportsPage::ReportsPage(DatabaseConnection& database, Scheduler& scheduler, Off
   DBGrid1_ = named(new QTableWidget(0, 2), QStringLiteral("DBGrid1"),
                    QStringLiteral("Selecione a Campanha"));
   DBGrid1_->setHorizontalHeaderLabels({QStringLiteral("Campanha"), QStringLiteral("Data")});
+  // "Data" as wide as a date in this font, with the cell's margins.
+  const int dateWidth =
+      std::max(75, DBGrid1_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12);
   DBGrid1_->setColumnWidth(0, 241);
-  DBGrid1_->setColumnWidth(1, 75);
+  DBGrid1_->setColumnWidth(1, dateWidth);
   DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   DBGrid1_->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1_->verticalHeader()->setVisible(false);
   DBGrid1_->setMinimumHeight(240);
-  DBGrid1_->setMinimumWidth(241 + 75 + 2 * DBGrid1_->frameWidth() +
+  DBGrid1_->setMinimumWidth(241 + dateWidth + 2 * DBGrid1_->frameWidth() +
                             DBGrid1_->verticalScrollBar()->sizeHint().width());
   auto* gridLabel = new QLabel(QStringLiteral("Selecione a Campanha"));
   gridLabel->setBuddy(DBGrid1_);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 #include "common/manual_scheduler.h"
@@ -102,6 +103,12 @@ TEST_F(ReportsPageTest, SearchFindsThePeriodBothEndsIncludedAndAReconnectionEmpt
   auto* grid = child<QTableWidget>(*page, "DBGrid1");
   EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Data");
   EXPECT_EQ(grid->columnWidth(0), 241);
+  QStyleOptionViewItem cell;  // what a date's cell needs to show whole
+  cell.initFrom(grid);
+  cell.font = grid->font();
+  EXPECT_LE(grid->itemDelegate()->sizeHint(cell, grid->model()->index(0, 1)).width(),
+            grid->columnWidth(1))
+      << "a date cut short";
   EXPECT_TRUE(recorded.messages.isEmpty());
 
   searchPeriod(QDate(2025, 1, 1), QDate(2025, 12, 31));
